@@ -1,0 +1,61 @@
+// One conversion run: from the Start conversion button to the written
+// output file, reaching the window only through WindowOperations.
+#pragma once
+
+#include "entry_lines.h"
+
+#include <string>
+
+namespace quentra {
+
+enum class Label { Label5, Label6 };
+enum class Button { Button1, Button2, Button4 };
+
+// What a run asks of the window. The desktop window, the command line and
+// the tests each supply their own.
+class WindowOperations {
+  public:
+    virtual ~WindowOperations() = default;
+    // The text the label shows: Label5 the notes file, Label6 the accepted
+    // output file; empty while nothing is chosen.
+    virtual std::string Caption(Label label) const = 0;
+    // Shows the summary (Label8); a CR starts a new line.
+    virtual void SetSummary(const std::string &text) = 0;
+    // A modal message with one OK button; a CR starts a new line.
+    virtual void ShowMessage(const std::string &text) = 0;
+    virtual void MoveFocus(Button button) = 0;
+};
+
+enum class RunEnd {
+    Converted,       // output written, focus on Button4
+    NotReady,        // a file was not chosen: message shown, focus moved
+    NotNotesFile,    // message shown, nothing written
+    NoEntries,       // message shown, nothing written
+};
+
+// The conversion of the Start conversion button. It keeps the row store
+// from run to run, so that one allocation serves every run of a session.
+class ConversionRun {
+  public:
+    // Runs one conversion of `notesFileName` to `outputFileName`. An input
+    // or output failure throws IoFailure once both files are closed and
+    // the priority is normal again; the caller reports it.
+    RunEnd Run(WindowOperations &window, const std::string &notesFileName,
+               const std::string &outputFileName);
+
+    const EntryLineParser &Parser() const { return parser_; }
+
+  private:
+    RunEnd Convert(WindowOperations &window, const std::string &notesFileName,
+                   const std::string &outputFileName);
+
+    EntryLineParser parser_;
+};
+
+// The messages of a run, as the window shows them.
+std::string NotNotesFileMessage(const std::string &notesFileName);
+std::string NoEntriesMessage(const std::string &notesFileName);
+extern const char kSpecifyNotesAndOutputMessage[];
+extern const char kSpecifyOutputMessage[];
+
+} // namespace quentra

@@ -1,0 +1,86 @@
+// Note entry lines and the rows they become.
+//
+// Every note entry of a notes file becomes one tab-delimited row of five
+// columns (data file, time, record number or key value, field, note), under
+// a header row of the file's reading mode; beside every row the parser keeps
+// the 16-bit record number or key value that the summary counts.
+#pragma once
+
+#include "byte_store.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quentra {
+
+// Reads a record or key text as a number; it never fails. Blanks ahead are
+// skipped; then a signed decimal, a "$", "x", "X", "0x" or "0X" hexadecimal,
+// or a plain decimal number is read in 32-bit arithmetic. A number that
+// runs to the end of the text keeps its sign; one cut short by any other
+// byte gives the digits before it, unsigned. The result is the low 16 bits.
+std::uint16_t ReadNumber(std::string_view text);
+
+// The output rows of a run, in one contiguous store: every row but the last
+// is followed by CR LF, so that the stored bytes plus one final CR LF are
+// the output file, and the last row, the one still growing, lies at the end
+// where continuation lines append to it without copying.
+class RowStore {
+  public:
+    void Clear();
+    std::size_t RowCount() const { return rowStarts_.size(); }
+    // The row with the given index, without its line end.
+    std::string_view Row(std::size_t index) const;
+    // Rows 0 to RowCount() - 1, each but the last followed by CR LF.
+    std::string_view Bytes() const { return bytes_.View(); }
+
+    std::vector<std::uint16_t> &RecordNumbers() { return recordNumbers_; }
+    const std::vector<std::uint16_t> &RecordNumbers() const { return recordNumbers_; }
+
+    void StartRow(std::uint16_t recordNumber);
+    void AppendToLastRow(std::string_view bytes) { bytes_.Append(bytes); }
+
+  private:
+    ByteStore bytes_;
+    std::vector<std::size_t> rowStarts_;
+    std::vector<std::uint16_t> recordNumbers_;
+};
+
+// The parser of the lines that follow a notes file's first two lines.
+class EntryLineParser {
+  public:
+    // Starts a run: stores the data file's name, resets the parsing state
+    // and empties the row store.
+    void BeginEntryLines(std::string_view recFileName);
+
+    // Handles one non-empty line. False only when the first line handed
+    // over holds no "  Field: ", so that the file is no notes file.
+    bool ParseNoteLine(std::string_view line);
+
+    const RowStore &OutputRows() const { return rows_; }
+    RowStore &OutputRows() { return rows_; }
+    std::size_t RowCount() const { return rows_.RowCount(); }
+    const std::string &RecFileName() const { return recFileName_; }
+    const std::string &RecordLabel() const { return recordLabel_; }
+    const std::string &EntryMarker() const { return entryMarker_; }
+    const std::string &FirstNoteTime() const { return firstNoteTime_; }
+    const std::string &LastNoteTime() const { return lastNoteTime_; }
+    bool IsRecordMode() const { return recordLabel_ == kRecordLabel; }
+
+    static constexpr std::string_view kRecordLabel = "Record:";
+
+  private:
+    void FixMode(std::string_view line);
+    void StartEntry(std::string_view line);
+
+    RowStore rows_;
+    std::string recFileName_;
+    std::string recordLabel_;
+    std::string entryMarker_;
+    std::string firstNoteTime_;
+    std::string lastNoteTime_;
+};
+
+} // namespace quentra

@@ -1,0 +1,95 @@
+// The few operating-system services the conversion needs: the process
+// priority, plain byte-for-byte file input and output, and the texts of
+// input and output failures. Everything else in the library is portable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace quentra {
+
+// An input or output failure. It carries the operating system's error
+// number (errno here, GetLastError() on Windows) and the user-facing text
+// of the failure table, without the closing full stop.
+class IoFailure : public std::runtime_error {
+  public:
+    IoFailure(int errorNumber, const std::string &text)
+        : std::runtime_error(text), errorNumber_(errorNumber) {}
+    int ErrorNumber() const { return errorNumber_; }
+
+  private:
+    int errorNumber_;
+};
+
+// The text of the failure report: the failure's text, with "." appended
+// when its last byte is above "." (every text of the table qualifies).
+std::string FailureReportText(const std::string &failureText);
+
+namespace platform {
+
+// The failure-table text for an operating-system error number. `path` is
+// the file the operation was about; on POSIX it tells a missing file from a
+// missing folder on its path, which share one error number there.
+std::string FailureText(int errorNumber, const std::string &path);
+
+// Raises the priority of the whole process for a conversion run, where the
+// system allows it; a refused change is ignored.
+void SetHighPriority();
+// Sets the process back to normal priority; a refused change is ignored.
+void SetNormalPriority();
+
+// Raises the priority for its lifetime, so that every way out of a run,
+// exceptions included, ends at normal priority.
+class HighPriorityScope {
+  public:
+    HighPriorityScope() { SetHighPriority(); }
+    ~HighPriorityScope() { SetNormalPriority(); }
+    HighPriorityScope(const HighPriorityScope &) = delete;
+    HighPriorityScope &operator=(const HighPriorityScope &) = delete;
+};
+
+// A file opened for reading bytes. Every failure throws IoFailure. The
+// destructor closes a file that is still open and ignores the outcome: it
+// only runs on the way out of a failure or stop that is already reported.
+class InputFile {
+  public:
+    explicit InputFile(const std::string &path);
+    ~InputFile();
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    // Reads up to `size` bytes; returns 0 only at the end of the file.
+    std::size_t Read(char *buffer, std::size_t size);
+    void Close();
+
+  private:
+    std::string path_;
+    std::intptr_t handle_;
+};
+
+// A file created, or emptied if it exists, for writing bytes. Every
+// failure throws IoFailure; the destructor closes as InputFile's does.
+class OutputFile {
+  public:
+    explicit OutputFile(const std::string &path);
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    void Write(const char *data, std::size_t size);
+    void Close();
+
+  private:
+    std::string path_;
+    std::intptr_t handle_;
+};
+
+// True when both names lead to one existing file, however they are
+// written (links, "." and "..", another letter case where the file system
+// ignores it).
+bool SameExistingFile(const std::string &a, const std::string &b);
+
+} // namespace platform
+} // namespace quentra

@@ -1,0 +1,45 @@
+#include "summary.h"
+
+#include <algorithm>
+
+namespace quentra {
+
+void SortWords(std::vector<std::uint16_t> &words, std::ptrdiff_t highestIndex) {
+    if (highestIndex <= 0 || words.empty())
+        return;
+    std::size_t end = std::min(static_cast<std::size_t>(highestIndex) + 1, words.size());
+    // Introsort: O(n log n) in the worst case, in place, no allocation.
+    std::sort(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::string BuildSummaryText(const SummaryInput &input, std::vector<std::uint16_t> &recordNumbers) {
+    const std::size_t rowCount = recordNumbers.size();
+    // Never called with fewer than two rows; should it be, it reads nothing
+    // out of range and reports no notes.
+    const std::size_t notes = rowCount > 0 ? rowCount - 1 : 0;
+    const std::uint16_t none = 0;
+    std::string text;
+    text.append("\r EpiData .rec-file: ").append(input.recFileName).append("\r\r ");
+    text.append(std::to_string(notes)).append(notes == 1 ? " note" : " notes").append("\r ");
+    text.append("First note: ").append(input.firstNoteTime).append("\r ");
+    text.append("Last note:  ").append(input.lastNoteTime).append("\r\r ");
+
+    SortWords(recordNumbers, static_cast<std::ptrdiff_t>(rowCount) - 1);
+    // The sorted numbers start with the header row's 0, so counting the
+    // steps between neighbours counts the distinct nonzero numbers.
+    unsigned cases = 0;
+    for (std::size_t i = 0; i + 1 < rowCount; ++i)
+        if (recordNumbers[i] != recordNumbers[i + 1])
+            ++cases;
+    text.append(std::to_string(cases)).append(cases == 1 ? " case" : " cases").append("\r ");
+
+    if (input.recordLabel == "Record:")
+        text.append("Records from ");
+    else
+        text.append("\"").append(input.recordLabel).append("\" from ");
+    text.append(std::to_string(rowCount > 1 ? recordNumbers[1] : none)).append(" (min) to ");
+    text.append(std::to_string(rowCount > 0 ? recordNumbers[rowCount - 1] : none)).append(" (max)");
+    return text;
+}
+
+} // namespace quentra
