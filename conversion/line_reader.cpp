@@ -37,7 +37,13 @@ bool LineReader::Fill() {
 bool LineReader::AtEnd() {
     if (begin_ == end_ && !Fill())
         return true;
-    return buffer_[begin_] == kCtrlZ;
+    if (buffer_[begin_] != kCtrlZ)
+        return false;
+    // The Ctrl-Z is the end of the input for good: later reads yield
+    // empty lines, as at the end of the file.
+    begin_ = end_;
+    endOfFile_ = true;
+    return true;
 }
 
 std::string_view LineReader::ReadLine() {

@@ -1,0 +1,124 @@
+#include "summary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using quentra::BuildSummaryText;
+using quentra::SortWords;
+using Words = std::vector<std::uint16_t>;
+
+namespace {
+
+struct SortCase {
+    const char *name;
+    Words input;
+    std::ptrdiff_t highestIndex;
+    Words expected;
+};
+
+TEST(SortWords, SortsUpToTheHighestIndexOnly) {
+    const SortCase cases[] = {
+        {"highest index 0", {5, 3, 1}, 0, {5, 3, 1}},
+        {"negative highest index", {5, 3, 1}, -1, {5, 3, 1}},
+        {"highest index 1", {5, 3, 1}, 1, {3, 5, 1}},
+        {"already sorted", {1, 2, 3, 4, 5}, 4, {1, 2, 3, 4, 5}},
+        {"descending", {9, 7, 5, 3, 1, 0}, 5, {0, 1, 3, 5, 7, 9}},
+        {"all equal", {4, 4, 4, 4}, 3, {4, 4, 4, 4}},
+        {"mixed", {0, 12, 5, 12, 9}, 4, {0, 5, 9, 12, 12}},
+        {"unsigned order", {0, 65535, 32768, 5, 32767}, 4, {0, 5, 32767, 32768, 65535}},
+        {"elements past the highest index untouched", {0, 9, 3, 7, 1, 2}, 3, {0, 3, 7, 9, 1, 2}},
+        {"highest index past the end", {3, 2, 1}, 10, {1, 2, 3}},
+    };
+    for (const SortCase &c : cases) {
+        Words words = c.input;
+        SortWords(words, c.highestIndex);
+        EXPECT_EQ(words, c.expected) << c.name;
+    }
+}
+
+TEST(SortWords, AlternatingValuesOfAQuarterMillionNotes) {
+    // Two record numbers taking turns: the input that made a halving-gap
+    // Shell sort quadratic.
+    Words words{0};
+    for (int i = 0; i < (1 << 18); ++i)
+        words.push_back(i % 2 ? 7 : 40000);
+    SortWords(words, static_cast<std::ptrdiff_t>(words.size()) - 1);
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    EXPECT_EQ(std::count(words.begin(), words.end(), 7), 1 << 17);
+    EXPECT_EQ(words.front(), 0);
+    EXPECT_EQ(words.back(), 40000);
+}
+
+// The summary with its CRs shown as "|", to keep the expectations readable.
+std::string Summary(Words numbers, const char *label = "Record:", const char *recFile = "clinic.rec",
+                    const char *first = "12.05.04 09:41", const char *last = "12.05.04 11:30") {
+    std::string text = BuildSummaryText({recFile, first, last, label}, numbers);
+    std::replace(text.begin(), text.end(), '\r', '|');
+    return text;
+}
+
+TEST(BuildSummaryText, WorkedExample) {
+    Words numbers{0, 12, 5, 12, 9};
+    std::string text = BuildSummaryText({"clinic.rec", "12.05.04 09:41", "12.05.04 11:30", "Record:"}, numbers);
+    EXPECT_EQ(text, "\r EpiData .rec-file: clinic.rec\r\r 4 notes\r First note: 12.05.04 09:41\r"
+                    " Last note:  12.05.04 11:30\r\r 3 cases\r Records from 5 (min) to 12 (max)");
+    EXPECT_EQ(numbers, (Words{0, 5, 9, 12, 12}));
+}
+
+TEST(BuildSummaryText, KeyFieldModeNamesTheKey) {
+    EXPECT_EQ(Summary({0, 12, 5, 12, 9}, "PATIENT"),
+              "| EpiData .rec-file: clinic.rec|| 4 notes| First note: 12.05.04 09:41|"
+              " Last note:  12.05.04 11:30|| 3 cases| \"PATIENT\" from 5 (min) to 12 (max)");
+    EXPECT_EQ(Summary({0, 302, 302}, "PATIENT"),
+              "| EpiData .rec-file: clinic.rec|| 2 notes| First note: 12.05.04 09:41|"
+              " Last note:  12.05.04 11:30|| 1 case| \"PATIENT\" from 302 (min) to 302 (max)");
+}
+
+struct SummaryCase {
+    const char *name;
+    Words numbers;
+    const char *label;
+    const char *recFile;
+    const char *last;
+    const char *expected;
+};
+
+TEST(BuildSummaryText, EdgeCases) {
+    const SummaryCase cases[] = {
+        {"one note", {0, 17}, "Record:", "a.rec", "",
+         "| EpiData .rec-file: a.rec|| 1 note| First note: T|"
+         " Last note:  || 1 case| Records from 17 (min) to 17 (max)"},
+        {"one note on record 0", {0, 0}, "Record:", "a.rec", "",
+         "| EpiData .rec-file: a.rec|| 1 note| First note: T|"
+         " Last note:  || 0 cases| Records from 0 (min) to 0 (max)"},
+        {"record 0 among others", {0, 4, 0, 4}, "Record:", "a.rec", "L",
+         "| EpiData .rec-file: a.rec|| 3 notes| First note: T|"
+         " Last note:  L|| 1 case| Records from 0 (min) to 4 (max)"},
+        {"values from 32768 sort high", {0, 5, 32768, 65535}, "Record:", "a.rec", "L",
+         "| EpiData .rec-file: a.rec|| 3 notes| First note: T|"
+         " Last note:  L|| 3 cases| Records from 5 (min) to 65535 (max)"},
+        {"empty data file and empty key label", {0, 1, 2}, "", "", "L",
+         "| EpiData .rec-file: || 2 notes| First note: T|"
+         " Last note:  L|| 2 cases| \"\" from 1 (min) to 2 (max)"},
+        {"label in another case is a key field", {0, 1}, "record:", "a.rec", "",
+         "| EpiData .rec-file: a.rec|| 1 note| First note: T|"
+         " Last note:  || 1 case| \"record:\" from 1 (min) to 1 (max)"},
+    };
+    for (const SummaryCase &c : cases)
+        EXPECT_EQ(Summary(c.numbers, c.label, c.recFile, "T", c.last), c.expected) << c.name;
+}
+
+TEST(BuildSummaryText, MoreNotesThanSixteenBitsCount) {
+    Words numbers{0};
+    for (int i = 0; i < 100000; ++i)
+        numbers.push_back(static_cast<std::uint16_t>(i));
+    std::string text = Summary(numbers);
+    EXPECT_NE(text.find("| 100000 notes|"), std::string::npos) << text;
+    EXPECT_NE(text.find("| 65535 cases|"), std::string::npos) << text;
+    EXPECT_NE(text.find("from 0 (min) to 65535 (max)"), std::string::npos) << text;
+}
+
+} // namespace
