@@ -22,7 +22,7 @@ const std::size_t kMappedFrom = std::size_t{1} << 21;
 
 bool IsMapped(std::size_t capacity) { return capacity >= kMappedFrom; }
 
-char *Reallocate(char *data, std::size_t size, std::size_t oldCapacity, std::size_t capacity) {
+char *Reallocate(char *data, std::size_t keep, std::size_t oldCapacity, std::size_t capacity) {
     void *moved;
     if (!IsMapped(capacity)) {
         moved = std::realloc(data, capacity);
@@ -35,8 +35,8 @@ char *Reallocate(char *data, std::size_t size, std::size_t oldCapacity, std::siz
     } else {
         moved = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (moved != MAP_FAILED) {
-            if (size)
-                std::memcpy(moved, data, size);
+            if (keep)
+                std::memcpy(moved, data, keep);
             std::free(data);
         }
     }
@@ -72,7 +72,7 @@ void Release(char *data, std::size_t) { std::free(data); }
 
 ByteStore::~ByteStore() { Release(data_, capacity_); }
 
-void ByteStore::Grow(std::size_t more) {
+void ByteStore::Grow(std::size_t more, std::size_t staged) {
     std::size_t wanted = size_ + more;
     if (wanted < size_)
         throw std::bad_alloc();
@@ -82,7 +82,7 @@ void ByteStore::Grow(std::size_t more) {
             throw std::bad_alloc();
         capacity *= 2;
     }
-    data_ = Reallocate(data_, size_, capacity_, capacity);
+    data_ = Reallocate(data_, size_ + staged, capacity_, capacity);
     capacity_ = capacity;
 }
 

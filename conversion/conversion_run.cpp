@@ -61,17 +61,21 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
         platform::InputFile notes(notesFileName);
         FileSource source(notes);
         LineReader reader(source);
+        // Lines are read straight into the row store's spare room; an
+        // earlier run's rows are never read again.
+        ByteStore &staging = parser_.OutputRows().Staging();
+        parser_.OutputRows().Clear();
 
-        std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
+        std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine(staging);
         if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark) {
             window.ShowMessage(NotNotesFileMessage(notesFileName));
             return RunEnd::NotNotesFile;
         }
         parser_.BeginEntryLines(first.substr(kNotesFileMark.size()));
-        reader.ReadLine(); // the second line is never looked at
+        reader.ReadLine(staging); // the second line is never looked at
 
         while (!reader.AtEnd()) {
-            std::string_view line = reader.ReadLine();
+            std::string_view line = reader.ReadLine(staging);
             if (!line.empty() && !parser_.ParseNoteLine(line)) {
                 window.ShowMessage(NotNotesFileMessage(notesFileName));
                 return RunEnd::NotNotesFile;

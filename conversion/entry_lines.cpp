@@ -1,6 +1,7 @@
 #include "entry_lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quentra {
 
@@ -12,16 +13,43 @@ constexpr std::string_view kTab = "\t";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kNoteEnd = "; ";
 
+// The first `marker` in `text`, or npos. Scans with memchr for the
+// marker's first byte that is not a blank: blanks are common in notes and
+// would stop the scan at every word.
+std::size_t Find(std::string_view text, std::string_view marker) {
+    if (marker.empty())
+        return 0;
+    if (marker.size() > text.size())
+        return std::string_view::npos;
+    std::size_t anchor = 0;
+    while (anchor + 1 < marker.size() && marker[anchor] == ' ')
+        ++anchor;
+    const char *first = text.data();
+    const char *from = first + anchor;
+    const char *last = first + (text.size() - marker.size()) + anchor; // last place the anchor may be
+    while (from <= last) {
+        const char *hit = static_cast<const char *>(
+            std::memchr(from, marker[anchor], static_cast<std::size_t>(last - from) + 1));
+        if (!hit)
+            break;
+        const char *start = hit - anchor;
+        if (std::memcmp(start, marker.data(), marker.size()) == 0)
+            return static_cast<std::size_t>(start - first);
+        from = hit + 1;
+    }
+    return std::string_view::npos;
+}
+
 // The text before the first `marker`: empty when the marker does not occur.
 std::string_view TextBefore(std::string_view text, std::string_view marker) {
-    std::size_t at = text.find(marker);
+    std::size_t at = Find(text, marker);
     return at == std::string_view::npos ? std::string_view() : text.substr(0, at);
 }
 
 // Removes everything up to and including the first `marker`; false, with
 // the text untouched, when the marker does not occur.
 bool RemoveThrough(std::string_view &text, std::string_view marker) {
-    std::size_t at = text.find(marker);
+    std::size_t at = Find(text, marker);
     if (at == std::string_view::npos)
         return false;
     text.remove_prefix(at + marker.size());
@@ -97,21 +125,51 @@ std::uint16_t ReadNumber(std::string_view text) {
 
 void RowStore::Clear() {
     bytes_.Clear();
-    rowStarts_.clear();
     recordNumbers_.clear();
 }
 
-std::string_view RowStore::Row(std::size_t index) const {
-    std::size_t begin = rowStarts_[index];
-    std::size_t end = index + 1 < rowStarts_.size() ? rowStarts_[index + 1] - kLineEnd.size()
-                                                    : bytes_.Size();
-    return bytes_.View(begin, end);
+std::vector<std::string_view> RowStore::Rows() const {
+    std::vector<std::string_view> rows;
+    std::string_view rest = Bytes();
+    for (std::size_t i = 0; i < RowCount(); ++i) {
+        std::size_t end = i + 1 < RowCount() ? Find(rest, kLineEnd) : rest.size();
+        rows.push_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(rest.size(), end + kLineEnd.size()));
+    }
+    return rows;
 }
 
-void RowStore::StartRow(std::uint16_t recordNumber) {
-    if (!rowStarts_.empty())
-        bytes_.Append(kLineEnd);
-    rowStarts_.push_back(bytes_.Size());
+std::string_view RowStore::Stage(std::string_view line) {
+    char *spare = bytes_.Spare(0, line.size());
+    if (line.data() != spare && !line.empty())
+        std::memcpy(spare, line.data(), line.size());
+    return {spare, line.size()};
+}
+
+void RowStore::AddRow(std::string_view header, std::uint16_t recordNumber, std::string_view head,
+                      std::string_view line, std::size_t noteFrom, std::string_view noteEnd) {
+    const bool first = RowCount() == 0;
+    const std::size_t lead = first ? header.size() + kLineEnd.size() : kLineEnd.size();
+    const std::size_t noteLength = line.size() - noteFrom;
+    const std::size_t total = lead + head.size() + noteLength + noteEnd.size();
+    // The note moves first, overlap and all; only then are the bytes ahead
+    // of it, which may cover where the line was, written.
+    char *row = bytes_.Spare(line.size(), total);
+    std::memmove(row + lead + head.size(), row + noteFrom, noteLength);
+    if (first) {
+        std::memcpy(row, header.data(), header.size());
+        row += header.size();
+    }
+    std::memcpy(row, kLineEnd.data(), kLineEnd.size());
+    row += kLineEnd.size();
+    if (!head.empty())
+        std::memcpy(row, head.data(), head.size());
+    row += head.size() + noteLength;
+    if (!noteEnd.empty())
+        std::memcpy(row, noteEnd.data(), noteEnd.size());
+    bytes_.Commit(total);
+    if (first)
+        recordNumbers_.push_back(0);
     recordNumbers_.push_back(recordNumber);
 }
 
@@ -126,14 +184,15 @@ void EntryLineParser::BeginEntryLines(std::string_view recFileName) {
 
 bool EntryLineParser::ParseNoteLine(std::string_view line) {
     if (entryMarker_.empty()) {
-        if (line.find(kFieldMarker) == std::string_view::npos)
+        if (Find(line, kFieldMarker) == std::string_view::npos)
             return false;
         FixMode(line);
     }
-    if (line.find(entryMarker_) != std::string_view::npos)
-        StartEntry(line);
+    std::size_t markerAt = Find(line, entryMarker_);
+    if (markerAt != std::string_view::npos)
+        StartEntry(rows_.Stage(line), markerAt);
     else if (rows_.RowCount() > 0)
-        rows_.AppendToLastRow(line); // a continuation line, taken as it is
+        rows_.AppendToLastRow(rows_.Stage(line)); // a continuation line, taken as it is
     // A continuation line ahead of the first entry has no row to join.
     return true;
 }
@@ -142,12 +201,12 @@ void EntryLineParser::FixMode(std::string_view line) {
     std::string_view head = TextBefore(line, kFieldMarker);
     std::size_t open = head.find('(');
     if (open == std::string_view::npos) {
-        recordLabel_ = kRecordLabel;
+        recordLabel_.assign(kRecordLabel);
     } else if (open + 1 < head.size() && IsDigit(head[open + 1])) {
         // A record number in parentheses; a further "(" opens a key field.
         std::string_view rest = head.substr(open + 1);
         if (rest.find('(') == std::string_view::npos)
-            recordLabel_ = kRecordLabel;
+            recordLabel_.assign(kRecordLabel);
         else
             recordLabel_ = LabelOf(rest);
     } else {
@@ -159,14 +218,21 @@ void EntryLineParser::FixMode(std::string_view line) {
         entryMarker_ = " (" + recordLabel_ + " =";
 }
 
-void EntryLineParser::StartEntry(std::string_view line) {
-    std::string_view time = TextBefore(line, kRecordMarker);
+void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
+    // Each marker is looked for once; in record mode the entry marker is
+    // the field marker.
+    const std::size_t npos = std::string_view::npos;
+    const std::size_t recordAt = Find(line, kRecordMarker);
+    const std::size_t fieldAt = IsRecordMode() ? markerAt : Find(line, kFieldMarker);
+    const std::string_view beforeField = fieldAt == npos ? std::string_view() : line.substr(0, fieldAt);
+
+    std::string_view time = recordAt == npos ? std::string_view() : line.substr(0, recordAt);
+    std::string header;
     if (rows_.RowCount() == 0) {
         firstNoteTime_.assign(time);
-        rows_.StartRow(0);
-        rows_.AppendToLastRow("recfile\ttime\t");
-        rows_.AppendToLastRow(IsRecordMode() ? std::string_view("record") : recordLabel_);
-        rows_.AppendToLastRow("\tfield\tnote");
+        header = "recfile\ttime\t";
+        header += IsRecordMode() ? std::string_view("record") : std::string_view(recordLabel_);
+        header += "\tfield\tnote";
     } else {
         lastNoteTime_.assign(time);
     }
@@ -175,10 +241,9 @@ void EntryLineParser::StartEntry(std::string_view line) {
     std::string_view rest = line;
     std::string_view record;
     if (!IsRecordMode()) {
-        RemoveThrough(rest, entryMarker_); // present: that is what made it an entry line
-        rest = Trimmed(rest);
+        rest = Trimmed(line.substr(markerAt + entryMarker_.size()));
         record = TextBefore(rest, ")");
-    } else if (TextBefore(line, kFieldMarker).find('(') != std::string_view::npos) {
+    } else if (beforeField.find('(') != npos) {
         RemoveThrough(rest, "(");
         rest = Trimmed(rest);
         record = TextBefore(rest, ")");
@@ -187,9 +252,8 @@ void EntryLineParser::StartEntry(std::string_view line) {
         // the next blank. A line whose " Record" does not come before its
         // "  Field: " has no record number: the column stays empty (the
         // number 0) rather than take a word from the note.
-        std::size_t at = TextBefore(line, kFieldMarker).find(kRecordMarker);
-        if (at != std::string_view::npos) {
-            rest.remove_prefix(std::min(rest.size(), at + kRecordMarker.size() + 1));
+        if (recordAt != npos && recordAt + kRecordMarker.size() <= fieldAt) {
+            rest.remove_prefix(std::min(rest.size(), recordAt + kRecordMarker.size() + 1));
             record = TextBefore(rest, " ");
         }
     }
@@ -205,29 +269,40 @@ void EntryLineParser::StartEntry(std::string_view line) {
     }
     std::string_view field;
     std::string_view note;
+    bool hasNote = false;
     if (hasField) {
         std::size_t blank = rest.find(' ');
         field = rest.substr(0, blank);
         if (blank != std::string_view::npos)
             note = Trimmed(rest.substr(blank));
+        hasNote = !note.empty();
     } else {
         // A key-field entry with no "  Field: " at all: no field, and all
         // that follows the key value's ")" is the note, kept whole.
         std::size_t close = afterRecord.find(')');
         note = Trimmed(close == std::string_view::npos ? afterRecord : afterRecord.substr(close + 1));
+        hasNote = !note.empty();
     }
 
-    rows_.StartRow(ReadNumber(record));
-    for (std::string_view piece : {std::string_view(recFileName_), kTab, time, kTab, record, kTab, field, kTab})
-        rows_.AppendToLastRow(piece);
-    if (!note.empty()) {
-        // The two bytes after the field name's blanks (" :" in an
-        // original file) separate it from the note and are dropped.
-        if (hasField)
-            note.remove_prefix(std::min<std::size_t>(2, note.size()));
-        rows_.AppendToLastRow(note);
-        rows_.AppendToLastRow(kNoteEnd);
+    // The note is the line's tail; the two bytes after the field name's
+    // blanks (" :" in an original file) are dropped ahead of it.
+    if (hasField)
+        note.remove_prefix(std::min<std::size_t>(2, note.size()));
+    // The columns ahead of the note are gathered apart: the row is written
+    // over the staged line they come from.
+    const std::string_view pieces[] = {recFileName_, time, record, field};
+    std::size_t headSize = 0;
+    for (std::string_view piece : pieces)
+        headSize += piece.size() + kTab.size();
+    head_.resize(headSize);
+    char *out = &head_[0];
+    for (std::string_view piece : pieces) {
+        if (!piece.empty())
+            out = std::copy(piece.begin(), piece.end(), out);
+        *out++ = '\t';
     }
+    const std::size_t noteFrom = note.empty() ? line.size() : static_cast<std::size_t>(note.data() - line.data());
+    rows_.AddRow(header, ReadNumber(record), head_, line, noteFrom, hasNote ? kNoteEnd : std::string_view());
 }
 
 } // namespace quentra

@@ -25,26 +25,40 @@ std::uint16_t ReadNumber(std::string_view text);
 
 // The output rows of a run, in one contiguous store: every row but the last
 // is followed by CR LF, so that the stored bytes plus one final CR LF are
-// the output file, and the last row, the one still growing, lies at the end
-// where continuation lines append to it without copying.
+// the output file. No row holds a CR or an LF (lines are split at LF and
+// lose their CRs), so the rows are exactly the pieces between the CR LFs.
+//
+// Lines are read straight into the spare room behind the rows and turned
+// into rows where they lie: a continuation line is simply committed behind
+// the last row, and an entry line's note is moved into place, so that no
+// line, however long, is held twice.
 class RowStore {
   public:
     void Clear();
-    std::size_t RowCount() const { return rowStarts_.size(); }
-    // The row with the given index, without its line end.
-    std::string_view Row(std::size_t index) const;
+    std::size_t RowCount() const { return recordNumbers_.size(); }
     // Rows 0 to RowCount() - 1, each but the last followed by CR LF.
     std::string_view Bytes() const { return bytes_.View(); }
+    // The rows, without their line ends.
+    std::vector<std::string_view> Rows() const;
 
     std::vector<std::uint16_t> &RecordNumbers() { return recordNumbers_; }
     const std::vector<std::uint16_t> &RecordNumbers() const { return recordNumbers_; }
 
-    void StartRow(std::uint16_t recordNumber);
-    void AppendToLastRow(std::string_view bytes) { bytes_.Append(bytes); }
+    // Where lines are read to before they become rows.
+    ByteStore &Staging() { return bytes_; }
+    // Makes `line` a staged line: one not read into the staging room is
+    // copied there. Gives back the staged line.
+    std::string_view Stage(std::string_view line);
+    // Adds the staged `line` to the last row.
+    void AppendToLastRow(std::string_view line) { bytes_.Commit(line.size()); }
+    // Adds a row: `head`, then the staged `line` from `noteFrom` on, then
+    // `noteEnd`. The first row of a run brings `header`, the header row,
+    // ahead of it. `head` must not lie in the staging room.
+    void AddRow(std::string_view header, std::uint16_t recordNumber, std::string_view head,
+                std::string_view line, std::size_t noteFrom, std::string_view noteEnd);
 
   private:
     ByteStore bytes_;
-    std::vector<std::size_t> rowStarts_;
     std::vector<std::uint16_t> recordNumbers_;
 };
 
@@ -55,8 +69,9 @@ class EntryLineParser {
     // and empties the row store.
     void BeginEntryLines(std::string_view recFileName);
 
-    // Handles one non-empty line. False only when the first line handed
-    // over holds no "  Field: ", so that the file is no notes file.
+    // Handles one non-empty line, best one read into OutputRows().Staging()
+    // (any other is copied there first). False only when the first line
+    // handed over holds no "  Field: ", so that the file is no notes file.
     bool ParseNoteLine(std::string_view line);
 
     const RowStore &OutputRows() const { return rows_; }
@@ -73,9 +88,10 @@ class EntryLineParser {
 
   private:
     void FixMode(std::string_view line);
-    void StartEntry(std::string_view line);
+    void StartEntry(std::string_view line, std::size_t markerAt);
 
     RowStore rows_;
+    std::string head_; // the columns ahead of an entry's note, reused
     std::string recFileName_;
     std::string recordLabel_;
     std::string entryMarker_;

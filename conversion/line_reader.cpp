@@ -46,41 +46,35 @@ bool LineReader::AtEnd() {
     return true;
 }
 
-std::string_view LineReader::ReadLine() {
-    if (begin_ == end_ && !Fill())
-        return {};
-    char *start = buffer_.get() + begin_;
-    std::size_t available = end_ - begin_;
-    if (char *lf = static_cast<char *>(std::memchr(start, '\n', available))) {
-        // The common case: the whole line lies in the buffer and is handed
-        // out where it lies.
-        std::size_t length = static_cast<std::size_t>(lf - start);
-        begin_ += length + 1;
-        if (length > 0 && start[length - 1] == '\r')
-            --length;
-        return {start, DropStrayCarriageReturns(start, length)};
-    }
-    // The line goes on past the buffer: gather it, raw, until its LF or the
-    // end of the file, then settle its CRs.
-    long_.assign(start, available);
-    begin_ = end_;
+std::string_view LineReader::ReadLine(ByteStore &to) {
+    std::size_t length = 0;
     bool endedByLf = false;
-    while (Fill()) {
-        start = buffer_.get();
-        char *lf = static_cast<char *>(std::memchr(start, '\n', end_));
-        std::size_t length = lf ? static_cast<std::size_t>(lf - start) : end_;
-        long_.append(start, length);
-        if (lf) {
-            begin_ = length + 1;
-            endedByLf = true;
-            break;
+    if (begin_ < end_ || Fill()) {
+        for (;;) {
+            const char *start = buffer_.get() + begin_;
+            std::size_t available = end_ - begin_;
+            const char *lf = static_cast<const char *>(std::memchr(start, '\n', available));
+            std::size_t count = lf ? static_cast<std::size_t>(lf - start) : available;
+            if (count > 0) {
+                std::memcpy(to.Spare(length, count) + length, start, count);
+                length += count;
+            }
+            if (lf) {
+                begin_ += count + 1;
+                endedByLf = true;
+                break;
+            }
+            begin_ = end_;
+            if (!Fill())
+                break;
         }
-        begin_ = end_;
     }
-    if (endedByLf && !long_.empty() && long_.back() == '\r')
-        long_.pop_back();
-    long_.resize(DropStrayCarriageReturns(&long_[0], long_.size()));
-    return long_;
+    if (length == 0)
+        return {};
+    char *line = to.Spare(length, 0);
+    if (endedByLf && length > 0 && line[length - 1] == '\r')
+        --length;
+    return {line, DropStrayCarriageReturns(line, length)};
 }
 
 } // namespace quentra

@@ -6,9 +6,10 @@
 // input is the end of the file or a Ctrl-Z at the start of a line.
 #pragma once
 
+#include "byte_store.h"
+
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 
 namespace quentra {
@@ -29,10 +30,11 @@ class LineReader {
     // byte is a Ctrl-Z, from which on nothing is read.
     bool AtEnd();
 
-    // Reads one line without its line end; at the end of the input it
-    // yields an empty line. The view stays valid until the next call. A
-    // Ctrl-Z that the end test does not meet is an ordinary byte.
-    std::string_view ReadLine();
+    // Reads one line without its line end into the spare room of `to`,
+    // uncommitted, and returns it there; at the end of the input it yields
+    // an empty line. A Ctrl-Z that the end test does not meet is an
+    // ordinary byte.
+    std::string_view ReadLine(ByteStore &to);
 
   private:
     bool Fill(); // refills an exhausted buffer; false at the end of the file
@@ -43,7 +45,6 @@ class LineReader {
     std::size_t begin_ = 0; // next unread byte
     std::size_t end_ = 0;   // end of the bytes in the buffer
     bool endOfFile_ = false;
-    std::string long_; // a line that spans refills, or one with stray CRs
 };
 
 } // namespace quentra

@@ -1,15 +1,33 @@
 #include "summary.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quentra {
+
+namespace {
+// From this many words on, counting beats comparing.
+const std::size_t kCountingFrom = 1 << 16;
+} // namespace
 
 void SortWords(std::vector<std::uint16_t> &words, std::ptrdiff_t highestIndex) {
     if (highestIndex <= 0 || words.empty())
         return;
-    std::size_t end = std::min(static_cast<std::size_t>(highestIndex) + 1, words.size());
-    // Introsort: O(n log n) in the worst case, in place, no allocation.
-    std::sort(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(end));
+    const std::size_t end = std::min(static_cast<std::size_t>(highestIndex) + 1, words.size());
+    std::uint16_t *first = words.data();
+    if (end < kCountingFrom || end > UINT32_MAX) {
+        // Introsort: O(n log n) in the worst case, in place.
+        std::sort(first, first + end);
+        return;
+    }
+    // Many words: count each of the 65536 values, then write them out in
+    // order. Linear, and the counts live on the stack, not the heap.
+    std::uint32_t counts[65536] = {};
+    for (std::size_t i = 0; i < end; ++i)
+        ++counts[first[i]];
+    std::uint16_t *out = first;
+    for (std::uint32_t value = 0; value < 65536; ++value)
+        out = std::fill_n(out, counts[value], static_cast<std::uint16_t>(value));
 }
 
 std::string BuildSummaryText(const SummaryInput &input, std::vector<std::uint16_t> &recordNumbers) {

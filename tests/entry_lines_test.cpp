@@ -54,8 +54,8 @@ void Parse(Parsed &out, const std::vector<std::string> &lines, const std::string
             break;
         }
     }
-    for (std::size_t i = 0; i < out.parser.RowCount(); ++i)
-        out.rows.push_back(std::string(out.parser.OutputRows().Row(i)));
+    for (std::string_view row : out.parser.OutputRows().Rows())
+        out.rows.emplace_back(row);
     out.numbers = out.parser.OutputRows().RecordNumbers();
 }
 

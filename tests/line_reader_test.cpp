@@ -31,10 +31,12 @@ class MemorySource : public ByteSource {
 std::vector<std::string> Lines(const std::string &bytes, std::size_t bufferSize, std::size_t step) {
     MemorySource source(bytes, step);
     LineReader reader(source, bufferSize);
+    quentra::ByteStore store;
     std::vector<std::string> lines;
     while (!reader.AtEnd())
-        lines.emplace_back(reader.ReadLine());
-    EXPECT_EQ(reader.ReadLine(), "") << "reading at the end yields an empty line";
+        lines.emplace_back(reader.ReadLine(store));
+    EXPECT_EQ(reader.ReadLine(store), "") << "reading at the end yields an empty line";
+    EXPECT_EQ(store.Size(), 0u) << "lines are staged, not stored";
     return lines;
 }
 
