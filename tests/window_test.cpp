@@ -1,0 +1,471 @@
+// The main window, driven as a user would: buttons clicked, the modal file
+// dialogs and message boxes answered from a timer once they are up.
+
+#include "unit1.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs `act` on the next modal widget of class Modal as soon as it is up.
+template <class Modal> void WhenModal(std::function<void(Modal *)> act) {
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto *modal = qobject_cast<Modal *>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start();
+}
+
+// What a dialog looked like when it opened.
+struct DialogSeen {
+    QString title;
+    QStringList nameFilters;
+    QString defaultSuffix;
+    QFileDialog::FileMode fileMode = QFileDialog::ExistingFile;
+    QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    bool confirmsOverwrite = false;
+    QString directory;
+    QStringList selected;
+};
+
+// Answers the next file dialog: with `fileName` confirmed, or cancelled
+// when it is empty; records what the dialog showed.
+void AnswerFileDialog(const QString &fileName, DialogSeen *seen = nullptr) {
+    WhenModal<QFileDialog>([fileName, seen](QFileDialog *dialog) {
+        if (seen) {
+            seen->title = dialog->windowTitle();
+            seen->nameFilters = dialog->nameFilters();
+            seen->defaultSuffix = dialog->defaultSuffix();
+            seen->fileMode = dialog->fileMode();
+            seen->acceptMode = dialog->acceptMode();
+            seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+            seen->directory = dialog->directory().absolutePath();
+            seen->selected = dialog->selectedFiles();
+        }
+        if (fileName.isEmpty()) {
+            dialog->reject();
+        } else {
+            // Typed into the name field, as a user would.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(fileName);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+}
+
+struct BoxSeen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    Qt::TextFormat format = Qt::AutoText;
+    bool shown = false;
+};
+
+// Closes the next message box with `key` and records it.
+void AnswerMessageBox(BoxSeen *seen, int key = Qt::Key_Return) {
+    WhenModal<QMessageBox>([seen, key](QMessageBox *box) {
+        seen->shown = true;
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->icon = box->icon();
+        seen->buttons = static_cast<int>(box->buttons().size());
+        seen->format = box->textFormat();
+        QTest::keyClick(box, static_cast<Qt::Key>(key));
+    });
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString Path(const QString &name) const { return dir->filePath(name); }
+    QString WriteNotes(const QString &name, const QByteArray &bytes) const {
+        QFile file(Path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write a notes file");
+        return Path(name);
+    }
+    static QByteArray Fixture(const char *name) {
+        QFile file(QStringLiteral(QUENTRA_FIXTURES "/") + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read a fixture");
+        return file.readAll();
+    }
+    void ChooseNotes(const QString &path) {
+        AnswerFileDialog(path);
+        form->Button1->click();
+    }
+    void AcceptOutput(const QString &path = QString()) {
+        AnswerFileDialog(path);
+        form->Button2->click();
+    }
+    QWidget *Focus() const { return form->focusWidget(); }
+    static QWidget *NextTabStop(QWidget *widget) {
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->focusPolicy() & Qt::TabFocus));
+        return widget;
+    }
+
+  private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        form = std::make_unique<TForm1>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void cleanup() { form.reset(); }
+
+    void startState() {
+        QCOMPARE(form->windowTitle(), QStringLiteral("Quentra 1.0"));
+        QCOMPARE(form->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(form->size(), QSize(792, 369));
+        QCOMPARE(form->pos(), QPoint(135, 168));
+        QVERIFY(form->Label5->text().isEmpty());
+        QVERIFY(form->Label6->text().isEmpty());
+        QVERIFY(form->Label8->text().isEmpty());
+        QCOMPARE(Focus(), form->Button1);
+        QVERIFY(!form->windowIcon().isNull());
+        QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
+    }
+
+    void controls_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addRow("Button1") << "Button1" << QRect(23, 60, 116, 26) << "EpiData &notes file" << 11;
+        QTest::addRow("Label5") << "Label5" << QRect(145, 66, 621, 26) << "" << 11;
+        QTest::addRow("Button2") << "Button2" << QRect(23, 105, 116, 26) << "&Output file" << 11;
+        QTest::addRow("Label6") << "Label6" << QRect(145, 111, 621, 26) << "" << 11;
+        QTest::addRow("Label8") << "Label8" << QRect(23, 150, 745, 146) << "" << 11;
+        QTest::addRow("Button3") << "Button3" << QRect(23, 315, 146, 35) << "&Start conversion" << 13;
+        QTest::addRow("Button4") << "Button4" << QRect(190, 315, 101, 35) << "&Exit" << 13;
+    }
+    void controls() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, caption);
+        QFETCH(int, pixelSize);
+        auto *control = form->findChild<QWidget *>(name);
+        QVERIFY(control);
+        QCOMPARE(control->geometry(), geometry);
+        QCOMPARE(control->property("text").toString(), caption);
+        QCOMPARE(control->font().pixelSize(), pixelSize);
+        QVERIFY(control->font().bold());
+        if (auto *label = qobject_cast<QLabel *>(control)) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QVERIFY(label->wordWrap());
+            QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        }
+    }
+
+    void titleLabelAndSummaryArea() {
+        QCOMPARE(form->Label7->pos(), QPoint(182, 22));
+        QCOMPARE(form->Label7->text(),
+                 QStringLiteral("Quentra: Convert EpiData notes file into tab-delimited text file"));
+        QCOMPARE(form->Label7->font().pixelSize(), 13);
+        QVERIFY(!form->Label7->wordWrap());
+        QCOMPARE(form->Label8->font().family(), QStringLiteral("Courier New"));
+        QCOMPARE(form->Label8->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        QCOMPARE(form->Label8->palette().color(QPalette::Window), QColor(Qt::white));
+        QVERIFY(form->Label8->autoFillBackground());
+    }
+
+    void tabOrderAndAccelerators() {
+        QCOMPARE(NextTabStop(form->Button1), form->Button2);
+        QCOMPARE(NextTabStop(form->Button2), form->Button3);
+        QCOMPARE(NextTabStop(form->Button3), form->Button4);
+        QCOMPARE(form->Button1->shortcut(), QKeySequence(QKeySequence::mnemonic(QStringLiteral("&n"))));
+        QCOMPARE(form->Button4->shortcut(), QKeySequence(QKeySequence::mnemonic(QStringLiteral("&E"))));
+    }
+
+    void controlsStayWhenResized() {
+        form->resize(400, 200);
+        QCOMPARE(form->Button4->geometry(), QRect(190, 315, 101, 35));
+        QCOMPARE(form->Label8->geometry(), QRect(23, 150, 745, 146));
+    }
+
+    void openDialogSettings() {
+        DialogSeen seen;
+        AnswerFileDialog(QString(), &seen);
+        form->Button1->click();
+        QCOMPARE(seen.title, QStringLiteral("read EpiData .not file"));
+        QCOMPARE(seen.nameFilters.value(0), QStringLiteral("EpiData .not file (*.not*)"));
+        QVERIFY(seen.nameFilters.value(1).startsWith(QStringLiteral("all files (*")));
+        QCOMPARE(seen.fileMode, QFileDialog::AnyFile);
+        QCOMPARE(seen.acceptMode, QFileDialog::AcceptOpen);
+        QVERIFY(seen.defaultSuffix.isEmpty());
+    }
+
+    void cancellingTheOpenDialogChangesNothing() {
+        form->Button4->setFocus();
+        AnswerFileDialog(QString());
+        form->Button1->click();
+        QVERIFY(form->Label5->text().isEmpty());
+        QVERIFY(form->OutputFileName().isEmpty());
+        QCOMPARE(Focus(), form->Button4);
+    }
+
+    void takingANotesFile() {
+        ChooseNotes(Path("study.not"));
+        QCOMPARE(form->Label5->text(), Path("study.not"));
+        QCOMPARE(form->NotesFileName(), Path("study.not"));
+        QCOMPARE(form->NotesFolder(), dir->path() + "/");
+        QCOMPARE(form->NotesBaseName(), QStringLiteral("study.not"));
+        QCOMPARE(form->OutputFileName(), Path("study.not.txt"));
+        QVERIFY(form->Label6->text().isEmpty());
+        QCOMPARE(Focus(), form->Button2);
+
+        // The open dialog offers the last choice again.
+        DialogSeen seen;
+        AnswerFileDialog(QString(), &seen);
+        form->Button1->click();
+        QCOMPARE(seen.selected.value(0), Path("study.not"));
+    }
+
+    void choosingTheSameNotesFileKeepsEverything() {
+        WriteNotes("study.not", Fixture("example1.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput(Path("chosen.txt"));
+        form->Button3->click();
+        QVERIFY(!form->Label8->text().isEmpty());
+        form->Button1->setFocus();
+        ChooseNotes(Path("study.not"));
+        QCOMPARE(form->Label6->text(), Path("chosen.txt"));
+        QVERIFY(!form->Label8->text().isEmpty());
+        QCOMPARE(Focus(), form->Button1);
+    }
+
+    void anotherNotesFileDropsTheOutputChoice() {
+        WriteNotes("study.not", Fixture("example1.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput(Path("chosen.txt"));
+        form->Button3->click();
+        // The same path in another letter case is another file.
+        ChooseNotes(Path("STUDY.not"));
+        QCOMPARE(form->Label5->text(), Path("STUDY.not"));
+        QVERIFY(form->Label6->text().isEmpty());
+        QVERIFY(form->Label8->text().isEmpty());
+        QCOMPARE(form->OutputFileName(), Path("STUDY.not.txt"));
+        QCOMPARE(Focus(), form->Button2);
+    }
+
+    void defaultOutputNames_data() {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("output");
+        QTest::addRow("extension kept") << "a.b.not" << "a.b.not.txt";
+        QTest::addRow("no extension") << "notes" << "notes.txt";
+    }
+    void defaultOutputNames() {
+        QFETCH(QString, notes);
+        QFETCH(QString, output);
+        ChooseNotes(Path(notes));
+        QCOMPARE(form->OutputFileName(), Path(output));
+    }
+
+    void outputFileBeforeNotesFile() {
+        BoxSeen box;
+        AnswerMessageBox(&box);
+        form->Button2->click();
+        QVERIFY(box.shown);
+        QCOMPARE(box.text, QStringLiteral("Specify the EpiData notes file!"));
+        QCOMPARE(box.title, QStringLiteral("Quentra"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.buttons, 1);
+        QCOMPARE(Focus(), form->Button1);
+    }
+
+    void saveDialogSettingsAndCancelAcceptsTheDefault() {
+        ChooseNotes(Path("study.not"));
+        DialogSeen seen;
+        AnswerFileDialog(QString(), &seen);
+        form->Button2->click();
+        QCOMPARE(seen.title, QStringLiteral("output file"));
+        QCOMPARE(seen.nameFilters, QStringList{QStringLiteral("tab-delimited text (*.txt)")});
+        QCOMPARE(seen.defaultSuffix, QStringLiteral("txt"));
+        QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
+        QVERIFY(seen.confirmsOverwrite);
+        QCOMPARE(seen.directory, dir->path());
+        QCOMPARE(seen.selected.value(0), Path("study.not.txt"));
+        // Cancelling right after a notes file accepts the default name.
+        QCOMPARE(form->Label6->text(), Path("study.not.txt"));
+        QCOMPARE(Focus(), form->Button3);
+    }
+
+    void saveDialogNamesTheCurrentOutputEveryTime() {
+        ChooseNotes(Path("study.not"));
+        QDir(dir->path()).mkdir(QStringLiteral("elsewhere"));
+        AcceptOutput(Path("elsewhere/out.txt"));
+        QCOMPARE(form->Label6->text(), Path("elsewhere/out.txt"));
+        DialogSeen seen;
+        AnswerFileDialog(QString(), &seen);
+        form->Button2->click();
+        QCOMPARE(seen.selected.value(0), Path("elsewhere/out.txt"));
+    }
+
+    void outputChoiceWhenReadyOrConverted() {
+        WriteNotes("study.not", Fixture("example1.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput();
+        form->Button3->click();
+        const QString summary = form->Label8->text();
+        QVERIFY(!summary.isEmpty());
+
+        // Cancelled: nothing changes, the focus stays.
+        form->Button1->setFocus();
+        AcceptOutput();
+        QCOMPARE(form->Label8->text(), summary);
+        QCOMPARE(Focus(), form->Button1);
+
+        // The name shown, confirmed again: the dialog asks before replacing
+        // the existing file; yes, and nothing changes either.
+        BoxSeen question;
+        WhenModal<QMessageBox>([&question](QMessageBox *box) {
+            question.shown = true;
+            box->button(QMessageBox::Yes)->click();
+        });
+        AcceptOutput(Path("study.not.txt"));
+        QVERIFY(question.shown);
+        QCOMPARE(form->Label8->text(), summary);
+        QCOMPARE(Focus(), form->Button1);
+
+        // Another name: taken, the summary goes, the focus moves on.
+        AcceptOutput(Path("other.txt"));
+        QCOMPARE(form->Label6->text(), Path("other.txt"));
+        QVERIFY(form->Label8->text().isEmpty());
+        QCOMPARE(Focus(), form->Button3);
+    }
+
+    void startWithoutChoices_data() {
+        QTest::addColumn<bool>("notesTaken");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::addRow("nothing chosen") << false << "Specify EpiData notes file and output file!" << "Button1";
+        QTest::addRow("notes file taken") << true << "Specify output file!" << "Button2";
+    }
+    void startWithoutChoices() {
+        QFETCH(bool, notesTaken);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        if (notesTaken)
+            ChooseNotes(Path("study.not"));
+        form->Button3->setFocus();
+        BoxSeen box;
+        AnswerMessageBox(&box, Qt::Key_Escape);
+        form->Button3->click();
+        QCOMPARE(box.text, message);
+        QCOMPARE(box.title, QStringLiteral("Quentra"));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(Focus()->objectName(), focus);
+    }
+
+    void wholeConversion() {
+        WriteNotes("study.not", Fixture("summary.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput();
+        form->Button3->click();
+        QString expected = QString::fromLatin1(Fixture("summary.summary"));
+        expected.chop(1); // the converter's closing line end
+        QCOMPARE(form->Label8->text(), expected);
+        QCOMPARE(Focus(), form->Button4);
+        QFile output(Path("study.not.txt"));
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        QCOMPARE(output.readAll(), Fixture("summary.txt"));
+    }
+
+    void stopMessage() {
+        const QString notes = WriteNotes("plain.not", "not a notes file\r\n");
+        ChooseNotes(notes);
+        AcceptOutput();
+        form->Button3->setFocus();
+        BoxSeen box;
+        AnswerMessageBox(&box);
+        form->Button3->click();
+        QCOMPARE(box.text, "File \"" + notes +
+                               "\"\nis not an original EpiData .not-file for data entry notes!\n\nConversion stopped.");
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+        QCOMPARE(box.format, Qt::PlainText);
+        QVERIFY(!QFile::exists(Path("plain.not.txt")));
+        QCOMPARE(Focus(), form->Button3);
+    }
+
+    void failureReport() {
+        ChooseNotes(Path("missing.not"));
+        AcceptOutput();
+        BoxSeen box;
+        AnswerMessageBox(&box);
+        form->Button3->click();
+        QCOMPARE(box.text, QStringLiteral("Datei nicht gefunden."));
+        QCOMPARE(box.title, QStringLiteral("Quentra"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, 1);
+        QVERIFY(form->Label8->text().isEmpty());
+        QVERIFY(!QFile::exists(Path("missing.not.txt")));
+        // The window goes on working.
+        WriteNotes("missing.not", Fixture("example2.not"));
+        form->Button3->click();
+        QVERIFY(QFile::exists(Path("missing.not.txt")));
+        QCOMPARE(Focus(), form->Button4);
+    }
+
+    void plainTextEverywhere() {
+        const QString notes = WriteNotes("<b>&x.not", Fixture("example1.not"));
+        ChooseNotes(notes);
+        QCOMPARE(form->Label5->text(), notes);
+        QCOMPARE(form->Label5->textFormat(), Qt::PlainText);
+        AcceptOutput();
+        form->Button3->click();
+        QCOMPARE(QFile(notes + ".txt").size(), static_cast<qint64>(Fixture("example1.txt").size()));
+    }
+
+    void namesBeyondAscii() {
+        const QString notes = WriteNotes(QStringLiteral("Stüdie ñ.not"), Fixture("example3.not"));
+        ChooseNotes(notes);
+        AcceptOutput();
+        form->Button3->click();
+        QCOMPARE(Focus(), form->Button4);
+        QVERIFY(QFile::exists(notes + ".txt"));
+    }
+
+    void exitClosesTheWindow() {
+        form->Button4->click();
+        QVERIFY(!form->isVisible());
+    }
+};
+
+int main(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quentra"));
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"
