@@ -3,7 +3,7 @@
 # no names, of everything the build and the tests need) is missing.
 set -euo pipefail
 
-BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev)
+BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev fonts-dejavu-core)
 
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=("${BUILD_PACKAGES[@]}")
