@@ -1,0 +1,130 @@
+// Converts arbitrary bytes as a notes file and checks what every conversion
+// must hold, whatever the input: no crash, and when rows are written, a
+// header row of the file's reading mode, one CR LF line per row with its four
+// TABs, a summary that counts the rows, and the same result whether the
+// input's lines end in CR LF or in LF.
+//
+// Built with -fsanitize=fuzzer this is a libFuzzer target; otherwise it is
+// linked with replay_main.cpp and runs given inputs once each.
+
+#include "conversion_run.h"
+#include "platform.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void Broken(const char *property) {
+    std::fprintf(stderr, "conversion property broken: %s\n", property);
+    std::abort();
+}
+
+void Check(bool holds, const char *property) {
+    if (!holds)
+        Broken(property);
+}
+
+class Window : public quentra::WindowOperations {
+  public:
+    std::string notes;
+    std::string output;
+    std::string summary;
+    std::string Caption(quentra::Label label) const override {
+        return label == quentra::Label::Label5 ? notes : output;
+    }
+    void SetSummary(const std::string &text) override { summary = text; }
+    void ShowMessage(const std::string &) override {}
+    void MoveFocus(quentra::Button) override {}
+};
+
+// One folder for the whole session, in memory where the system has one.
+const std::string &Folder() {
+    static const std::string folder = [] {
+        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/quentra-fuzz-XXXXXX"
+                                                             : "/tmp/quentra-fuzz-XXXXXX";
+        if (!mkdtemp(&pattern[0]))
+            Broken("a temporary folder");
+        return pattern;
+    }();
+    return folder;
+}
+
+struct Result {
+    quentra::RunEnd end;
+    std::string output;
+    std::string summary;
+};
+
+Result Convert(const std::string &notes) {
+    static quentra::ConversionRun run; // kept from input to input, as the window keeps it
+    Window window;
+    window.notes = Folder() + "/in.not";
+    window.output = Folder() + "/out.txt";
+    std::remove(window.output.c_str());
+    {
+        std::ofstream file(window.notes, std::ios::binary | std::ios::trunc);
+        file.write(notes.data(), static_cast<std::streamsize>(notes.size()));
+    }
+    Result result{quentra::RunEnd::NotReady, {}, {}};
+    try {
+        result.end = run.Run(window, window.notes, window.output);
+    } catch (const quentra::IoFailure &) {
+        Broken("no input or output failure on a plain file");
+    }
+    if (result.end == quentra::RunEnd::Converted) {
+        std::ifstream file(window.output, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        result.output = bytes.str();
+        result.summary = window.summary;
+        Check(run.Parser().RowCount() >= 2, "at least the header row and one note");
+        const std::string &label = run.Parser().RecordLabel();
+        std::string header = "recfile\ttime\t" + (label == "Record:" ? std::string("record") : label) +
+                             "\tfield\tnote\r\n";
+        Check(result.output.compare(0, header.size(), header) == 0, "the header row of the mode comes first");
+        std::size_t lines = 0;
+        std::size_t begin = 0;
+        while (begin < result.output.size()) {
+            std::size_t end = result.output.find("\r\n", begin);
+            Check(end != std::string::npos, "every row ends in CR LF");
+            std::string row = result.output.substr(begin, end - begin);
+            Check(row.find_first_of("\r\n") == std::string::npos, "no CR or LF inside a row");
+            std::size_t tabs = 0;
+            for (char c : row)
+                tabs += c == '\t';
+            Check(tabs >= 4, "every row has four TABs");
+            ++lines;
+            begin = end + 2;
+        }
+        Check(lines == run.Parser().RowCount(), "one line per row");
+        std::size_t notesLine = result.summary.find("\r\r ") + 3;
+        std::size_t count = std::strtoull(result.summary.c_str() + notesLine, nullptr, 10);
+        Check(count == lines - 1, "the summary counts every note");
+    }
+    return result;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string notes(reinterpret_cast<const char *>(data), size);
+    const Result crlf = Convert(notes);
+    std::string lf;
+    lf.reserve(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (!(notes[i] == '\r' && i + 1 < notes.size() && notes[i + 1] == '\n'))
+            lf += notes[i];
+    if (lf.size() != notes.size()) {
+        const Result other = Convert(lf);
+        Check(other.end == crlf.end, "LF line ends end the run as CR LF ones do");
+        Check(other.output == crlf.output, "LF line ends give the output of CR LF ones");
+        Check(other.summary == crlf.summary, "LF line ends give the summary of CR LF ones");
+    }
+    return 0;
+}
