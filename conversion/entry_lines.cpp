@@ -262,7 +262,14 @@ void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
     // record column used that marker up, the line's own first "  Field: "
     // serves. A field name with no blank after it runs to the line's end.
     std::string_view afterRecord = rest;
-    bool hasField = RemoveThrough(rest, kFieldMarker);
+    const std::size_t restAt = static_cast<std::size_t>(rest.data() - line.data());
+    bool hasField;
+    if (fieldAt != npos && fieldAt >= restAt) {
+        rest = line.substr(fieldAt + kFieldMarker.size()); // the line's first is the first left
+        hasField = true;
+    } else {
+        hasField = RemoveThrough(rest, kFieldMarker);
+    }
     if (!hasField) {
         rest = line;
         hasField = RemoveThrough(rest, kFieldMarker);

@@ -1,13 +1,19 @@
 #include "test_support.h"
 
-#include <cstdlib>
-#include <dirent.h>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace quentra::test {
 
@@ -22,19 +28,23 @@ void FakeWindow::ShowMessage(const std::string &text) {
 }
 
 TempDir::TempDir() {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/quentra-test-XXXXXX";
-    if (!mkdtemp(&pattern[0]))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    chmod(path_.c_str(), 0755);
+    static std::atomic<unsigned> serial{0};
+    auto base = std::filesystem::temp_directory_path();
+    auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (;;) {
+        auto path = base / ("quentra-test-" + std::to_string(stamp) + "-" + std::to_string(serial++));
+        if (std::filesystem::create_directory(path)) {
+            path_ = path.string();
+            return;
+        }
+    }
 }
 
 TempDir::~TempDir() {
-    std::string command = "rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) {
-        // Nothing more to do: a leftover temporary folder harms no test.
-    }
+    std::error_code ignored; // a leftover temporary folder harms no test
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    std::filesystem::remove_all(path_, ignored);
 }
 
 void WriteFile(const std::string &path, const std::string &bytes) {
@@ -55,12 +65,43 @@ std::string ReadFile(const std::string &path) {
 }
 
 bool FileExists(const std::string &path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0;
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
 }
 
 std::string FixturePath(const std::string &name) { return std::string(QUENTRA_FIXTURES) + "/" + name; }
 std::string Fixture(const std::string &name) { return ReadFile(FixturePath(name)); }
+
+#ifdef _WIN32
+
+int OpenDescriptorCount() {
+    DWORD count = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &count);
+    return static_cast<int>(count);
+}
+
+Priority CurrentPriority() {
+    switch (GetPriorityClass(GetCurrentProcess())) {
+    case NORMAL_PRIORITY_CLASS:
+        return Priority::Normal;
+    case HIGH_PRIORITY_CLASS:
+        return Priority::High;
+    default:
+        return Priority::Other;
+    }
+}
+
+std::string AsUtf8(const std::string &systemText) {
+    int wideLength = MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), &wide[0], wideLength);
+    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &text[0], length, nullptr, nullptr);
+    return text;
+}
+
+#else
 
 int OpenDescriptorCount() {
     int count = 0;
@@ -73,7 +114,18 @@ int OpenDescriptorCount() {
     return count;
 }
 
-int CurrentPriority() { return getpriority(PRIO_PROCESS, 0); }
+Priority CurrentPriority() {
+    switch (getpriority(PRIO_PROCESS, 0)) {
+    case 0:
+        return Priority::Normal;
+    case -10:
+        return Priority::High;
+    default:
+        return Priority::Other;
+    }
+}
+
+std::string AsUtf8(const std::string &systemText) { return systemText; }
 
 std::string InChild(const std::function<std::string()> &body, bool unprivileged) {
     int channel[2];
@@ -106,6 +158,8 @@ std::string InChild(const std::function<std::string()> &body, bool unprivileged)
     return result;
 }
 
+#endif
+
 Conversion ConvertBytes(const std::string &notes) {
     TempDir dir;
     std::string notesPath = dir.File("in.not");
@@ -118,6 +172,21 @@ Conversion ConvertBytes(const std::string &notes) {
     result.end = run.Run(result.window, notesPath, outputPath);
     result.output = FileExists(outputPath) ? ReadFile(outputPath) : "";
     return result;
+}
+
+Failure RunExpectingFailure(FakeWindow &window, const std::string &notes, const std::string &output) {
+    window.label5 = notes;
+    window.label6 = output;
+    ConversionRun run;
+    Failure f;
+    try {
+        f.end = run.Run(window, notes, output);
+    } catch (const IoFailure &failure) {
+        f.failed = true;
+        f.errorNumber = failure.ErrorNumber();
+        f.text = AsUtf8(FailureReportText(failure.what()));
+    }
+    return f;
 }
 
 } // namespace quentra::test

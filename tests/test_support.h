@@ -2,12 +2,18 @@
 #pragma once
 
 #include "conversion_run.h"
+#include "platform.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace quentra::test {
+
+enum class Priority { Normal, High, Other };
+Priority CurrentPriority();
 
 // A window that records what a run asks of it.
 class FakeWindow : public WindowOperations {
@@ -17,7 +23,7 @@ class FakeWindow : public WindowOperations {
     std::string summary = "(untouched)";
     std::vector<std::string> messages;
     std::vector<Button> focus;
-    std::vector<int> priorityWhenAsked; // the process priority at each call
+    std::vector<Priority> priorityWhenAsked; // the process priority at each call
 
     std::string Caption(Label label) const override {
         return label == Label::Label5 ? label5 : label6;
@@ -45,13 +51,19 @@ bool FileExists(const std::string &path);
 std::string Fixture(const std::string &name);
 std::string FixturePath(const std::string &name);
 
+// The files (descriptors, or handles on Windows) the process has open.
 int OpenDescriptorCount();
-int CurrentPriority();
 
+#ifndef _WIN32
 // Runs `body` in a child process and hands back the text it returned; with
 // `unprivileged`, the child first drops root, so that file permissions
 // hold for it as they do for an ordinary user.
 std::string InChild(const std::function<std::string()> &body, bool unprivileged = false);
+#endif
+
+// A failure text of the system's as UTF-8, to compare with our literals:
+// Windows hands them out in its 8-bit code page.
+std::string AsUtf8(const std::string &systemText);
 
 // Converts `notes` bytes in a fresh folder; gives back the output bytes
 // ("" when none was written) and the window.
@@ -61,5 +73,31 @@ struct Conversion {
     FakeWindow window;
 };
 Conversion ConvertBytes(const std::string &notes);
+
+// How a run ended that may throw: the failure's report text in UTF-8.
+struct Failure {
+    RunEnd end = RunEnd::NotReady;
+    bool failed = false;
+    int errorNumber = 0;
+    std::string text;
+};
+Failure RunExpectingFailure(FakeWindow &window, const std::string &notes, const std::string &output);
+
+// Every run must leave the process at normal priority and with no file of
+// its own open; that needs a process that can be put back there.
+class ConversionRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::SetNormalPriority();
+        if (CurrentPriority() != Priority::Normal)
+            GTEST_SKIP() << "this process cannot run at normal priority";
+        descriptors_ = OpenDescriptorCount();
+    }
+    void ExpectCleanEnd() {
+        EXPECT_EQ(OpenDescriptorCount(), descriptors_);
+        EXPECT_EQ(CurrentPriority(), Priority::Normal);
+    }
+    int descriptors_ = 0;
+};
 
 } // namespace quentra::test

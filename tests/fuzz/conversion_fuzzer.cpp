@@ -13,10 +13,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -46,11 +47,15 @@ class Window : public quentra::WindowOperations {
 // One folder for the whole session, in memory where the system has one.
 const std::string &Folder() {
     static const std::string folder = [] {
-        std::string pattern = access("/dev/shm", W_OK) == 0 ? "/dev/shm/quentra-fuzz-XXXXXX"
-                                                             : "/tmp/quentra-fuzz-XXXXXX";
-        if (!mkdtemp(&pattern[0]))
+        std::error_code error;
+        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
+        std::filesystem::path path = base / ("quentra-fuzz-" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(path, error);
+        if (error)
             Broken("a temporary folder");
-        return pattern;
+        return path.string();
     }();
     return folder;
 }

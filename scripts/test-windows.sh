@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the conversion library, quentra-convert.exe and the unit tests for
+# 64-bit Windows with MinGW-w64, runs the tests under Wine, and converts
+# every sample and fixture with both builds, comparing the outputs byte for
+# byte. Needs the Linux build in build/ (scripts/test.sh makes it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build
+export WINEDEBUG=-all
+
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DQUENTRA_GUI=OFF -DQUENTRA_GTEST_SOURCE=/usr/src/googletest
+cmake --build build-win -j2
+ctest --test-dir build-win --output-on-failure
+
+[ -x build/cli/quentra-convert ] || { echo "no Linux build in build/: run scripts/test.sh first" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+same=0
+differ=0
+for notes in samples/*.not tests/fixtures/*.not tests/fuzz/regressions/*; do
+    [ -f "$notes" ] || continue
+    name=$(basename "$notes")
+    set +e
+    build/cli/quentra-convert -o "$work/$name.linux" "$notes" >"$work/$name.linux.out" 2>&1
+    linux_status=$?
+    wine build-win/cli/quentra-convert.exe -o "$work/$name.windows" "$notes" >"$work/$name.windows.out" 2>&1
+    windows_status=$?
+    set -e
+    ok=1
+    [ "$linux_status" -eq "$windows_status" ] || ok=0
+    # The files must not differ at all; the console writes CR LF on Windows.
+    if [ -e "$work/$name.linux" ] || [ -e "$work/$name.windows" ]; then
+        cmp -s "$work/$name.linux" "$work/$name.windows" || ok=0
+    fi
+    diff -q <(tr -d '\r' <"$work/$name.linux.out") <(tr -d '\r' <"$work/$name.windows.out") >/dev/null || ok=0
+    if [ "$ok" -eq 1 ]; then
+        same=$((same + 1))
+    else
+        differ=$((differ + 1))
+        echo "DIFFERS: $notes (exit $linux_status on Linux, $windows_status on Windows)"
+    fi
+done
+echo "windows outputs: $same passed, $differ failed"
+[ "$differ" -eq 0 ]

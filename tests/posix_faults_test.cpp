@@ -1,0 +1,122 @@
+// Failures that POSIX systems let a test bring about for real: a denied
+// write as root, a process out of descriptors, a device failing part-way, a
+// full device.
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace quentra;
+using namespace quentra::test;
+
+namespace {
+
+TEST_F(ConversionRunTest, DeniedWriteHoldsForRootToo) {
+    TempDir dir;
+    WriteFile(dir.File("n.not"), Fixture("example1.not"));
+    mkdir(dir.File("locked").c_str(), 0555);
+    WriteFile(dir.File("readonly.txt"), "keep");
+    chmod(dir.File("readonly.txt").c_str(), 0444);
+    chmod(dir.File("n.not").c_str(), 0644);
+    for (const std::string &output : {dir.File("locked/out.txt"), dir.File("readonly.txt")}) {
+        std::string text = InChild(
+            [&] {
+                FakeWindow window;
+                Failure f = RunExpectingFailure(window, dir.File("n.not"), output);
+                return f.text;
+            },
+            /*unprivileged=*/true);
+        EXPECT_EQ(text, "Dateizugriff verweigert.") << output;
+    }
+    EXPECT_EQ(ReadFile(dir.File("readonly.txt")), "keep");
+}
+
+// What a run in a child process ended with, and whether it left a
+// descriptor open or the priority raised.
+std::string FailureInChild(const std::string &notes, const std::string &output) {
+    int before = OpenDescriptorCount();
+    FakeWindow window;
+    window.summary = "earlier summary";
+    Failure f = RunExpectingFailure(window, notes, output);
+    std::string result = f.failed ? f.text : "no failure";
+    if (OpenDescriptorCount() != before)
+        result += " (a descriptor left open)";
+    if (CurrentPriority() != Priority::Normal)
+        result += " (priority left raised)";
+    if (window.summary != "earlier summary")
+        result += " (summary shown)";
+    return result;
+}
+
+TEST_F(ConversionRunTest, NoDescriptorLeftToOpenTheNotesFile) {
+    TempDir dir;
+    WriteFile(dir.File("n.not"), Fixture("example1.not"));
+    std::string text = InChild([&] {
+        // Every descriptor below the lowest free one is taken; allowing no
+        // more than those makes the next open fail.
+        int lowestFree = dup(0);
+        close(lowestFree);
+        struct rlimit limit;
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &limit);
+        std::string result = FailureInChild(dir.File("n.not"), dir.File("n.txt"));
+        if (fcntl(lowestFree, F_GETFD) != -1)
+            result += " (a descriptor left open)";
+        return result;
+    });
+    EXPECT_EQ(text, "Zu viele ge\xC3\xB6" "ffnete Dateien.");
+    EXPECT_FALSE(FileExists(dir.File("n.txt")));
+}
+
+TEST_F(ConversionRunTest, NotesFileFailingPartWay) {
+    // A terminal whose other side goes away: the notes arrive, then the
+    // next read fails with EIO, as a vanished device or share would.
+    TempDir dir;
+    WriteFile(dir.File("n.txt"), "earlier output");
+    std::string text = InChild([&] {
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return std::string("(no terminal to test with)");
+        std::string slave = ptsname(master);
+        int raw = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        struct termios mode;
+        tcgetattr(raw, &mode);
+        cfmakeraw(&mode);
+        tcsetattr(raw, TCSANOW, &mode);
+        close(raw);
+        pid_t writer = fork();
+        if (writer == 0) {
+            std::string notes = Fixture("example1.not");
+            ssize_t written = write(master, notes.data(), notes.size());
+            usleep(300000);
+            _exit(written == static_cast<ssize_t>(notes.size()) ? 0 : 1);
+        }
+        close(master);
+        std::string result = FailureInChild(slave, dir.File("n.txt"));
+        waitpid(writer, nullptr, 0);
+        return result;
+    });
+    EXPECT_EQ(text, "E/A-Fehler 5.");
+    EXPECT_EQ(ReadFile(dir.File("n.txt")), "earlier output");
+}
+
+TEST_F(ConversionRunTest, FullDeviceAfterTheSummary) {
+    TempDir dir;
+    WriteFile(dir.File("n.not"), Fixture("example2.not"));
+    FakeWindow window;
+    Failure f = RunExpectingFailure(window, dir.File("n.not"), "/dev/full");
+    EXPECT_EQ(f.errorNumber, 28);
+    EXPECT_EQ(f.text, "E/A-Fehler 28.");
+    EXPECT_EQ(window.summary.find("\r EpiData .rec-file: clinic.rec\r"), 0u) << "shown before writing";
+    ExpectCleanEnd();
+}
+
+} // namespace
