@@ -2,7 +2,8 @@
 # Builds the conversion library, quentra-convert.exe and the unit tests for
 # 64-bit Windows with MinGW-w64, runs the tests under Wine, and converts
 # every sample and fixture with both builds, comparing the outputs byte for
-# byte. Needs the Linux build in build/ (scripts/test.sh makes it).
+# byte. Needs the Linux build in build/ (scripts/test.sh makes it), or in
+# the folder that QUENTRA_LINUX_BUILD names.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build
@@ -13,7 +14,8 @@ cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.c
 cmake --build build-win -j2
 ctest --test-dir build-win --output-on-failure
 
-[ -x build/cli/quentra-convert ] || { echo "no Linux build in build/: run scripts/test.sh first" >&2; exit 1; }
+linux=${QUENTRA_LINUX_BUILD:-build}/cli/quentra-convert
+[ -x "$linux" ] || { echo "no Linux build of quentra-convert at $linux: run scripts/test.sh first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 same=0
@@ -22,7 +24,7 @@ for notes in samples/*.not tests/fixtures/*.not tests/fuzz/regressions/*; do
     [ -f "$notes" ] || continue
     name=$(basename "$notes")
     set +e
-    build/cli/quentra-convert -o "$work/$name.linux" "$notes" >"$work/$name.linux.out" 2>&1
+    "$linux" -o "$work/$name.linux" "$notes" >"$work/$name.linux.out" 2>&1
     linux_status=$?
     wine build-win/cli/quentra-convert.exe -o "$work/$name.windows" "$notes" >"$work/$name.windows.out" 2>&1
     windows_status=$?
