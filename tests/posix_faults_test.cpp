@@ -56,6 +56,9 @@ std::string FailureInChild(const std::string &notes, const std::string &output) 
 }
 
 TEST_F(ConversionRunTest, NoDescriptorLeftToOpenTheNotesFile) {
+#ifdef QUENTRA_SANITIZED
+    GTEST_SKIP() << "the sanitizers' checks need descriptors of their own; the plain build runs this";
+#endif
     TempDir dir;
     WriteFile(dir.File("n.not"), Fixture("example1.not"));
     std::string text = InChild([&] {
