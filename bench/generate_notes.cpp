@@ -5,6 +5,7 @@
 // MODE: record      record numbers, a continuation line now and then
 //       key         a key field (PATIENT) identifies the records
 //       long        notes of 100,000 continuation lines each
+//       onenote     a single note whose continuation lines fill the file
 //       alternating record numbers taking turns between two values
 //       longline    one entry line as long as the whole file
 //       random      random bytes after a valid header and first entry
@@ -63,6 +64,10 @@ int main(int argc, char **argv) {
                           day, minute, n);
             put(line);
             for (int i = 0; i < 100000 && written < target; ++i)
+                put("the history goes on and on, line after line of it\r\n");
+        } else if (mode == "onenote") {
+            put("01.05.04 09:00 Record 1  Field: HISTORY : one long note\r\n");
+            while (written < target)
                 put("the history goes on and on, line after line of it\r\n");
         } else if (mode == "longline") {
             put("01.05.04 09:00 Record 1  Field: F : ");

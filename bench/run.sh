@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 megabytes=${1:-200}
 shift || true
 modes=("$@")
-[ ${#modes[@]} -gt 0 ] || modes=(record key long alternating longline random)
+[ ${#modes[@]} -gt 0 ] || modes=(record key long onenote alternating longline random)
 
 scripts/install-deps.sh hyperfine time
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENTRA_GUI=OFF -DQUENTRA_TESTS=OFF >/dev/null

@@ -43,5 +43,5 @@ for notes in samples/*.not tests/fixtures/*.not tests/fuzz/regressions/*; do
         echo "DIFFERS: $notes (exit $linux_status on Linux, $windows_status on Windows)"
     fi
 done
-echo "windows outputs: $same passed, $differ failed"
+echo "windows: $same passed, $differ failed"
 [ "$differ" -eq 0 ]
