@@ -139,35 +139,50 @@ std::vector<std::string_view> RowStore::Rows() const {
     return rows;
 }
 
-std::string_view RowStore::Stage(std::string_view line) {
-    char *spare = bytes_.Spare(0, line.size());
-    if (line.data() != spare && !line.empty())
-        std::memcpy(spare, line.data(), line.size());
-    return {spare, line.size()};
+void RowStore::AppendToLastRow(std::string_view line) {
+    if (IsStaged(line))
+        bytes_.Commit(line.size()); // already where it belongs
+    else
+        bytes_.Append(line);
 }
 
-void RowStore::AddRow(std::string_view header, std::uint16_t recordNumber, std::string_view head,
-                      std::string_view line, std::size_t noteFrom, std::string_view noteEnd) {
+void RowStore::AddRow(std::string_view header, std::uint16_t recordNumber, const std::string_view (&columns)[4],
+                      std::string_view note, std::string_view noteEnd, std::string_view line) {
     const bool first = RowCount() == 0;
-    const std::size_t lead = first ? header.size() + kLineEnd.size() : kLineEnd.size();
-    const std::size_t noteLength = line.size() - noteFrom;
-    const std::size_t total = lead + head.size() + noteLength + noteEnd.size();
-    // The note moves first, overlap and all; only then are the bytes ahead
-    // of it, which may cover where the line was, written.
-    char *row = bytes_.Spare(line.size(), total);
-    std::memmove(row + lead + head.size(), row + noteFrom, noteLength);
-    if (first) {
-        std::memcpy(row, header.data(), header.size());
-        row += header.size();
+    if (!IsStaged(line)) {
+        bytes_.Append(first ? header : kLineEnd);
+        if (first)
+            bytes_.Append(kLineEnd);
+        for (std::string_view column : columns) {
+            bytes_.Append(column);
+            bytes_.Append(kTab);
+        }
+        bytes_.Append(note);
+        bytes_.Append(noteEnd);
+    } else {
+        // The row is written over the line it comes from: its columns are
+        // gathered apart first, then the note, the line's tail, moves into
+        // place (overlap and all), and only then is the rest written.
+        columns_.clear();
+        if (first) {
+            columns_.append(header);
+            columns_.append(kLineEnd);
+        }
+        for (std::string_view column : columns) {
+            columns_.append(column);
+            columns_.append(kTab);
+        }
+        const std::size_t lead = first ? 0 : kLineEnd.size();
+        const std::size_t noteFrom = static_cast<std::size_t>(note.data() - line.data());
+        const std::size_t total = lead + columns_.size() + note.size() + noteEnd.size();
+        char *row = bytes_.Spare(line.size(), total);
+        std::memmove(row + lead + columns_.size(), row + noteFrom, note.size());
+        std::memcpy(row, kLineEnd.data(), lead);
+        std::memcpy(row + lead, columns_.data(), columns_.size());
+        if (!noteEnd.empty())
+            std::memcpy(row + lead + columns_.size() + note.size(), noteEnd.data(), noteEnd.size());
+        bytes_.Commit(total);
     }
-    std::memcpy(row, kLineEnd.data(), kLineEnd.size());
-    row += kLineEnd.size();
-    if (!head.empty())
-        std::memcpy(row, head.data(), head.size());
-    row += head.size() + noteLength;
-    if (!noteEnd.empty())
-        std::memcpy(row, noteEnd.data(), noteEnd.size());
-    bytes_.Commit(total);
     if (first)
         recordNumbers_.push_back(0);
     recordNumbers_.push_back(recordNumber);
@@ -190,9 +205,9 @@ bool EntryLineParser::ParseNoteLine(std::string_view line) {
     }
     std::size_t markerAt = Find(line, entryMarker_);
     if (markerAt != std::string_view::npos)
-        StartEntry(rows_.Stage(line), markerAt);
+        StartEntry(line, markerAt);
     else if (rows_.RowCount() > 0)
-        rows_.AppendToLastRow(rows_.Stage(line)); // a continuation line, taken as it is
+        rows_.AppendToLastRow(line); // a continuation line, taken as it is
     // A continuation line ahead of the first entry has no row to join.
     return true;
 }
@@ -295,21 +310,11 @@ void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
     // blanks (" :" in an original file) are dropped ahead of it.
     if (hasField)
         note.remove_prefix(std::min<std::size_t>(2, note.size()));
-    // The columns ahead of the note are gathered apart: the row is written
-    // over the staged line they come from.
-    const std::string_view pieces[] = {recFileName_, time, record, field};
-    std::size_t headSize = 0;
-    for (std::string_view piece : pieces)
-        headSize += piece.size() + kTab.size();
-    head_.resize(headSize);
-    char *out = &head_[0];
-    for (std::string_view piece : pieces) {
-        if (!piece.empty())
-            out = std::copy(piece.begin(), piece.end(), out);
-        *out++ = '\t';
-    }
+    // An empty note gets no "; ", nor does a line without one.
+    const std::string_view columns[4] = {recFileName_, time, record, field};
     const std::size_t noteFrom = note.empty() ? line.size() : static_cast<std::size_t>(note.data() - line.data());
-    rows_.AddRow(header, ReadNumber(record), head_, line, noteFrom, hasNote ? kNoteEnd : std::string_view());
+    rows_.AddRow(header, ReadNumber(record), columns, line.substr(noteFrom), hasNote ? kNoteEnd : std::string_view(),
+                 line);
 }
 
 } // namespace quentra

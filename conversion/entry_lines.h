@@ -28,10 +28,9 @@ std::uint16_t ReadNumber(std::string_view text);
 // the output file. No row holds a CR or an LF (lines are split at LF and
 // lose their CRs), so the rows are exactly the pieces between the CR LFs.
 //
-// Lines are read straight into the spare room behind the rows and turned
-// into rows where they lie: a continuation line is simply committed behind
-// the last row, and an entry line's note is moved into place, so that no
-// line, however long, is held twice.
+// A line too long for the read buffer is gathered in the spare room behind
+// the rows and turned into a row where it lies, so that no line, however
+// long, is held twice.
 class RowStore {
   public:
     void Clear();
@@ -44,22 +43,24 @@ class RowStore {
     std::vector<std::uint16_t> &RecordNumbers() { return recordNumbers_; }
     const std::vector<std::uint16_t> &RecordNumbers() const { return recordNumbers_; }
 
-    // Where lines are read to before they become rows.
+    // Where long lines are gathered before they become rows.
     ByteStore &Staging() { return bytes_; }
-    // Makes `line` a staged line: one not read into the staging room is
-    // copied there. Gives back the staged line.
-    std::string_view Stage(std::string_view line);
-    // Adds the staged `line` to the last row.
-    void AppendToLastRow(std::string_view line) { bytes_.Commit(line.size()); }
-    // Adds a row: `head`, then the staged `line` from `noteFrom` on, then
-    // `noteEnd`. The first row of a run brings `header`, the header row,
-    // ahead of it. `head` must not lie in the staging room.
-    void AddRow(std::string_view header, std::uint16_t recordNumber, std::string_view head,
-                std::string_view line, std::size_t noteFrom, std::string_view noteEnd);
+
+    // Adds `line` to the last row.
+    void AppendToLastRow(std::string_view line);
+    // Adds a row: the four columns, each followed by a TAB, then `note`
+    // and `noteEnd`; all but `noteEnd` are pieces of `line`, and `note` is
+    // its tail. The first row of a run brings `header`, the header row,
+    // ahead of it.
+    void AddRow(std::string_view header, std::uint16_t recordNumber, const std::string_view (&columns)[4],
+                std::string_view note, std::string_view noteEnd, std::string_view line);
 
   private:
+    bool IsStaged(std::string_view line) { return !line.empty() && line.data() == bytes_.Spare(0, 0); }
+
     ByteStore bytes_;
     std::vector<std::uint16_t> recordNumbers_;
+    std::string columns_; // a staged line's columns, gathered apart
 };
 
 // The parser of the lines that follow a notes file's first two lines.
@@ -69,9 +70,9 @@ class EntryLineParser {
     // and empties the row store.
     void BeginEntryLines(std::string_view recFileName);
 
-    // Handles one non-empty line, best one read into OutputRows().Staging()
-    // (any other is copied there first). False only when the first line
-    // handed over holds no "  Field: ", so that the file is no notes file.
+    // Handles one non-empty line: one from anywhere, or one gathered in
+    // OutputRows().Staging(). False only when the first line handed over
+    // holds no "  Field: ", so that the file is no notes file.
     bool ParseNoteLine(std::string_view line);
 
     const RowStore &OutputRows() const { return rows_; }
@@ -91,7 +92,6 @@ class EntryLineParser {
     void StartEntry(std::string_view line, std::size_t markerAt);
 
     RowStore rows_;
-    std::string head_; // the columns ahead of an entry's note, reused
     std::string recFileName_;
     std::string recordLabel_;
     std::string entryMarker_;

@@ -46,33 +46,45 @@ bool LineReader::AtEnd() {
     return true;
 }
 
-std::string_view LineReader::ReadLine(ByteStore &to) {
+std::string_view LineReader::ReadLine(ByteStore &staging) {
+    if (begin_ == end_ && !Fill())
+        return {};
+    char *start = buffer_.get() + begin_;
+    std::size_t available = end_ - begin_;
+    if (char *lf = static_cast<char *>(std::memchr(start, '\n', available))) {
+        // The common case: the whole line lies in the buffer.
+        std::size_t length = static_cast<std::size_t>(lf - start);
+        begin_ += length + 1;
+        if (length > 0 && start[length - 1] == '\r')
+            --length;
+        return {start, DropStrayCarriageReturns(start, length)};
+    }
+    // The line goes on past the buffer: gather it, raw, until its LF or the
+    // end of the file, then settle its CRs.
     std::size_t length = 0;
     bool endedByLf = false;
-    if (begin_ < end_ || Fill()) {
-        for (;;) {
-            const char *start = buffer_.get() + begin_;
-            std::size_t available = end_ - begin_;
-            const char *lf = static_cast<const char *>(std::memchr(start, '\n', available));
-            std::size_t count = lf ? static_cast<std::size_t>(lf - start) : available;
-            if (count > 0) {
-                std::memcpy(to.Spare(length, count) + length, start, count);
-                length += count;
-            }
-            if (lf) {
-                begin_ += count + 1;
-                endedByLf = true;
-                break;
-            }
-            begin_ = end_;
-            if (!Fill())
-                break;
+    for (;;) {
+        start = buffer_.get() + begin_;
+        available = end_ - begin_;
+        const char *lf = static_cast<const char *>(std::memchr(start, '\n', available));
+        std::size_t count = lf ? static_cast<std::size_t>(lf - start) : available;
+        if (count > 0) {
+            std::memcpy(staging.Spare(length, count) + length, start, count);
+            length += count;
         }
+        if (lf) {
+            begin_ += count + 1;
+            endedByLf = true;
+            break;
+        }
+        begin_ = end_;
+        if (!Fill())
+            break;
     }
     if (length == 0)
         return {};
-    char *line = to.Spare(length, 0);
-    if (endedByLf && length > 0 && line[length - 1] == '\r')
+    char *line = staging.Spare(length, 0);
+    if (endedByLf && line[length - 1] == '\r')
         --length;
     return {line, DropStrayCarriageReturns(line, length)};
 }

@@ -30,11 +30,13 @@ class LineReader {
     // byte is a Ctrl-Z, from which on nothing is read.
     bool AtEnd();
 
-    // Reads one line without its line end into the spare room of `to`,
-    // uncommitted, and returns it there; at the end of the input it yields
-    // an empty line. A Ctrl-Z that the end test does not meet is an
+    // Reads one line without its line end; at the end of the input it
+    // yields an empty line. A line that lies whole in the read buffer is
+    // handed out there; a longer one is gathered in the spare room of
+    // `staging`, uncommitted. The view lasts until the next read or until
+    // `staging` grows. A Ctrl-Z that the end test does not meet is an
     // ordinary byte.
-    std::string_view ReadLine(ByteStore &to);
+    std::string_view ReadLine(ByteStore &staging);
 
   private:
     bool Fill(); // refills an exhausted buffer; false at the end of the file

@@ -28,6 +28,22 @@ TEST(LargeInput, OneLineOfAHundredMegabytes) {
     EXPECT_EQ(c.output.substr(c.output.size() - 4), "; \r\n");
 }
 
+TEST(LargeInput, LinesLongerThanTheReadBufferAnywhere) {
+    // Long lines are gathered apart from the rest and rebuilt where they
+    // lie: as the first entry (behind the header row), as a later entry, as
+    // a continuation line, with a key field and a stray CR in them.
+    const std::string a(700'000, 'a'), b(300'000, 'b'), c(1'000'000, 'c');
+    const std::string notes = kHeader + "t1 Record 1 (ID = 5)  Field: F : " + a + "\r\n" + "short\r\n" +
+                              "t2" + b + " Record 2 (ID = 6)  Field: G\r : " + b + "\r\n" + c + "\r" + c + "\r\n" +
+                              "t3 Record 3 (ID = 7)  Field: H : end\r\n";
+    Conversion r = ConvertBytes(notes);
+    ASSERT_EQ(r.end, RunEnd::Converted);
+    EXPECT_EQ(r.output, "recfile\ttime\tID\tfield\tnote\r\n"
+                        "big.rec\tt1\t5\tF\t" + a + "; short\r\n"
+                        "big.rec\tt2" + b + "\t6\tG\t" + b + "; " + c + c + "\r\n"
+                        "big.rec\tt3\t7\tH\tend; \r\n");
+}
+
 TEST(LargeInput, OneNoteOfAMillionContinuationLines) {
     std::string notes = kHeader + "t Record 1  Field: F : start\r\n";
     std::string expected = "big.rec\tt\t1\tF\tstart; ";
