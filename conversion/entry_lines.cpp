@@ -13,9 +13,20 @@ constexpr std::string_view kTab = "\t";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kNoteEnd = "; ";
 
-// The first `marker` in `text`, or npos. Scans with memchr for the
-// marker's first byte that is not a blank: blanks are common in notes and
-// would stop the scan at every word.
+// The first `c` in [from, to), or null.
+const char *FindByte(const char *from, const char *to, char c) {
+    return static_cast<const char *>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
+}
+
+// The first `c` in `text`, or npos.
+std::size_t FindByte(std::string_view text, char c) {
+    const char *hit = FindByte(text.data(), text.data() + text.size(), c);
+    return hit ? static_cast<std::size_t>(hit - text.data()) : std::string_view::npos;
+}
+
+// The first `marker` in `text`, or npos. Scans for the marker's first byte
+// that is not a blank: blanks are common in notes and would stop the scan
+// at every word.
 std::size_t Find(std::string_view text, std::string_view marker) {
     if (marker.empty())
         return 0;
@@ -28,8 +39,7 @@ std::size_t Find(std::string_view text, std::string_view marker) {
     const char *from = first + anchor;
     const char *last = first + (text.size() - marker.size()) + anchor; // last place the anchor may be
     while (from <= last) {
-        const char *hit = static_cast<const char *>(
-            std::memchr(from, marker[anchor], static_cast<std::size_t>(last - from) + 1));
+        const char *hit = FindByte(from, last + 1, marker[anchor]);
         if (!hit)
             break;
         const char *start = hit - anchor;
@@ -150,15 +160,27 @@ void RowStore::AddRow(std::string_view header, std::uint16_t recordNumber, const
                       std::string_view note, std::string_view noteEnd, std::string_view line) {
     const bool first = RowCount() == 0;
     if (!IsStaged(line)) {
-        bytes_.Append(first ? header : kLineEnd);
-        if (first)
-            bytes_.Append(kLineEnd);
-        for (std::string_view column : columns) {
-            bytes_.Append(column);
-            bytes_.Append(kTab);
+        std::size_t total = (first ? header.size() : 0) + kLineEnd.size() + columns[0].size() + columns[1].size() +
+                            columns[2].size() + columns[3].size() + 4 * kTab.size() + note.size() + noteEnd.size();
+        char *out = bytes_.Spare(0, total);
+        auto put = [&out](std::string_view piece) {
+            if (!piece.empty())
+                std::memcpy(out, piece.data(), piece.size());
+            out += piece.size();
+        };
+        if (first) {
+            put(header);
+            put(kLineEnd);
+        } else {
+            put(kLineEnd);
         }
-        bytes_.Append(note);
-        bytes_.Append(noteEnd);
+        for (std::string_view column : columns) {
+            put(column);
+            *out++ = '\t';
+        }
+        put(note);
+        put(noteEnd);
+        bytes_.Commit(total);
     } else {
         // The row is written over the line it comes from: its columns are
         // gathered apart first, then the note, the line's tail, moves into
@@ -258,7 +280,7 @@ void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
     if (!IsRecordMode()) {
         rest = Trimmed(line.substr(markerAt + entryMarker_.size()));
         record = TextBefore(rest, ")");
-    } else if (beforeField.find('(') != npos) {
+    } else if (FindByte(beforeField, '(') != npos) {
         RemoveThrough(rest, "(");
         rest = Trimmed(rest);
         record = TextBefore(rest, ")");
@@ -293,7 +315,7 @@ void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
     std::string_view note;
     bool hasNote = false;
     if (hasField) {
-        std::size_t blank = rest.find(' ');
+        std::size_t blank = FindByte(rest, ' ');
         field = rest.substr(0, blank);
         if (blank != std::string_view::npos)
             note = Trimmed(rest.substr(blank));
