@@ -15,6 +15,8 @@ constexpr std::string_view kNoteEnd = "; ";
 
 // The first `c` in [from, to), or null.
 const char *FindByte(const char *from, const char *to, char c) {
+    if (from == to)
+        return nullptr; // an empty view may have no data at all
     return static_cast<const char *>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
 }
 
