@@ -60,7 +60,7 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
     {
         platform::InputFile notes(notesFileName);
         FileSource source(notes);
-        LineReader reader(source);
+        LineReader reader(source, readBufferSize_);
         // Lines are read straight into the row store's spare room; an
         // earlier run's rows are never read again.
         ByteStore &staging = parser_.OutputRows().Staging();

@@ -37,6 +37,10 @@ enum class RunEnd {
 // from run to run, so that one allocation serves every run of a session.
 class ConversionRun {
   public:
+    // `readBufferSize`: lines longer than this are gathered apart; tests
+    // make it small to send ordinary lines down that road.
+    explicit ConversionRun(std::size_t readBufferSize = std::size_t{1} << 18) : readBufferSize_(readBufferSize) {}
+
     // Runs one conversion of `notesFileName` to `outputFileName`. An input
     // or output failure throws IoFailure once both files are closed and
     // the priority is normal again; the caller reports it.
@@ -49,6 +53,7 @@ class ConversionRun {
     RunEnd Convert(WindowOperations &window, const std::string &notesFileName,
                    const std::string &outputFileName);
 
+    std::size_t readBufferSize_;
     EntryLineParser parser_;
 };
 

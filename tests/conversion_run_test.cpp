@@ -34,6 +34,23 @@ TEST_F(ConversionRunTest, ConvertsTheFixtures) {
     }
 }
 
+TEST_F(ConversionRunTest, LinesLongerThanTheReadBufferConvertAlike) {
+    // With a read buffer of a few bytes nearly every line is gathered apart
+    // and rebuilt in the row store; the output must not change.
+    for (const char *name : {"example1", "example3", "example4", "bytes"}) {
+        for (std::size_t bufferSize : {1, 7, 64}) {
+            TempDir dir;
+            WriteFile(dir.File("n.not"), Fixture(std::string(name) + ".not"));
+            FakeWindow window;
+            window.label5 = dir.File("n.not");
+            window.label6 = dir.File("n.txt");
+            ConversionRun run(bufferSize);
+            ASSERT_EQ(run.Run(window, window.label5, window.label6), RunEnd::Converted) << name;
+            EXPECT_EQ(ReadFile(window.label6), Fixture(std::string(name) + ".txt")) << name << ", " << bufferSize;
+        }
+    }
+}
+
 TEST_F(ConversionRunTest, PriorityIsHighOnlyDuringTheRun) {
     Conversion c = ConvertBytes(Fixture("example1.not"));
     ASSERT_EQ(c.window.priorityWhenAsked.size(), 1u);

@@ -67,7 +67,9 @@ struct Result {
 };
 
 Result Convert(const std::string &notes) {
-    static quentra::ConversionRun run; // kept from input to input, as the window keeps it
+    // Kept from input to input, as the window keeps it; the small read
+    // buffer sends many lines down the road of those longer than it.
+    static quentra::ConversionRun run(61);
     Window window;
     window.notes = Folder() + "/in.not";
     window.output = Folder() + "/out.txt";
