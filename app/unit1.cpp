@@ -17,7 +17,9 @@ const char kTitle[] = "Quentra";
 
 // The conversion works on the platform's 8-bit form of a file name.
 std::string EightBit(const QString &fileName) { return QFile::encodeName(fileName).toStdString(); }
-QString FromEightBit(const std::string &fileName) { return QFile::decodeName(QByteArray::fromStdString(fileName)); }
+QString FromEightBit(const std::string &fileName) {
+    return QFile::decodeName(QByteArray::fromStdString(fileName));
+}
 
 QFont ControlFont(const char *family, int pixelSize) {
     QFont font(QString::fromLatin1(family));
@@ -62,8 +64,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     for (QWidget *control : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(Button2),
                              static_cast<QWidget *>(Label5), static_cast<QWidget *>(Label6)})
         control->setFont(ControlFont("MS Sans Serif", 11));
-    for (QWidget *control : {static_cast<QWidget *>(Label7), static_cast<QWidget *>(Button3),
-                             static_cast<QWidget *>(Button4)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(Label7), static_cast<QWidget *>(Button3), static_cast<QWidget *>(Button4)})
         control->setFont(ControlFont("MS Sans Serif", 13));
     Label8->setFont(ControlFont("Courier New", 11));
     QPalette summaryColours = Label8->palette();
@@ -159,7 +161,8 @@ void TForm1::SetSummary(const std::string &text) {
 }
 
 void TForm1::ShowMessage(const std::string &text) {
-    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kTitle), DisplayText(text), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kTitle), DisplayText(text), QMessageBox::Ok,
+                    this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);

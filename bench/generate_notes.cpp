@@ -47,9 +47,10 @@ int main(int argc, char **argv) {
         int day = static_cast<int>(n % 28) + 1, minute = static_cast<int>(n % 60);
         if (mode == "record" || mode == "alternating") {
             unsigned record = mode == "record" ? static_cast<unsigned>(n % 5000 + 1) : (n % 2 ? 17u : 40001u);
-            std::snprintf(line, sizeof line,
-                          "%02d.05.04 09:%02d Record %u  Field: WEIGHT : scale broken, estimated from card %llu\r\n",
-                          day, minute, record, n);
+            std::snprintf(
+                line, sizeof line,
+                "%02d.05.04 09:%02d Record %u  Field: WEIGHT : scale broken, estimated from card %llu\r\n",
+                day, minute, record, n);
             put(line);
             if (n % 4 == 0)
                 put("value taken from the clinic card, checked twice\r\n");

@@ -13,19 +13,18 @@ namespace {
 
 const char kProgram[] = "quentra-convert";
 const char kVersion[] = "quentra-convert 1.0";
-const char kUsage[] =
-    "Usage: quentra-convert [-o OUTPUT] NOTESFILE...\n"
-    "Convert EpiData notes files (.not) into tab-delimited text files.\n"
-    "\n"
-    "  -o, --output OUTPUT  write to OUTPUT (with exactly one NOTESFILE);\n"
-    "                       by default NOTESFILE.txt, beside the notes file\n"
-    "  -h, --help           show this help and exit\n"
-    "  -V, --version        show the version and exit\n"
-    "\n"
-    "The summary of each conversion goes to standard output; messages and\n"
-    "failures go to standard error.\n"
-    "Exit status: 0 when every file was converted, 1 when any stopped or\n"
-    "failed, 2 for a usage error.\n";
+const char kUsage[] = "Usage: quentra-convert [-o OUTPUT] NOTESFILE...\n"
+                      "Convert EpiData notes files (.not) into tab-delimited text files.\n"
+                      "\n"
+                      "  -o, --output OUTPUT  write to OUTPUT (with exactly one NOTESFILE);\n"
+                      "                       by default NOTESFILE.txt, beside the notes file\n"
+                      "  -h, --help           show this help and exit\n"
+                      "  -V, --version        show the version and exit\n"
+                      "\n"
+                      "The summary of each conversion goes to standard output; messages and\n"
+                      "failures go to standard error.\n"
+                      "Exit status: 0 when every file was converted, 1 when any stopped or\n"
+                      "failed, 2 for a usage error.\n";
 
 // Writes a window text: its CRs become line ends, and one follows it.
 void PutLines(std::FILE *stream, const std::string &text) {
@@ -38,8 +37,7 @@ void PutLines(std::FILE *stream, const std::string &text) {
 // summary is kept for standard output, and messages go to standard error.
 class CommandLineWindow : public quentra::WindowOperations {
   public:
-    CommandLineWindow(const std::string &notes, const std::string &output)
-        : notes_(notes), output_(output) {}
+    CommandLineWindow(const std::string &notes, const std::string &output) : notes_(notes), output_(output) {}
     std::string Caption(quentra::Label label) const override {
         return label == quentra::Label::Label5 ? notes_ : output_;
     }

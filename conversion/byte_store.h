@@ -45,9 +45,7 @@ class ByteStore {
     std::size_t Size() const { return size_; }
     const char *Data() const { return data_; }
     std::string_view View() const { return {data_, size_}; }
-    std::string_view View(std::size_t begin, std::size_t end) const {
-        return {data_ + begin, end - begin};
-    }
+    std::string_view View(std::size_t begin, std::size_t end) const { return {data_ + begin, end - begin}; }
 
   private:
     // Makes room for `more` bytes behind the stored ones, keeping the

@@ -27,10 +27,10 @@ class WindowOperations {
 };
 
 enum class RunEnd {
-    Converted,       // output written, focus on Button4
-    NotReady,        // a file was not chosen: message shown, focus moved
-    NotNotesFile,    // message shown, nothing written
-    NoEntries,       // message shown, nothing written
+    Converted,    // output written, focus on Button4
+    NotReady,     // a file was not chosen: message shown, focus moved
+    NotNotesFile, // message shown, nothing written
+    NoEntries,    // message shown, nothing written
 };
 
 // The conversion of the Start conversion button. It keeps the row store
@@ -39,13 +39,13 @@ class ConversionRun {
   public:
     // `readBufferSize`: lines longer than this are gathered apart; tests
     // make it small to send ordinary lines down that road.
-    explicit ConversionRun(std::size_t readBufferSize = std::size_t{1} << 18) : readBufferSize_(readBufferSize) {}
+    explicit ConversionRun(std::size_t readBufferSize = std::size_t{1} << 18)
+        : readBufferSize_(readBufferSize) {}
 
     // Runs one conversion of `notesFileName` to `outputFileName`. An input
     // or output failure throws IoFailure once both files are closed and
     // the priority is normal again; the caller reports it.
-    RunEnd Run(WindowOperations &window, const std::string &notesFileName,
-               const std::string &outputFileName);
+    RunEnd Run(WindowOperations &window, const std::string &notesFileName, const std::string &outputFileName);
 
     const EntryLineParser &Parser() const { return parser_; }
 

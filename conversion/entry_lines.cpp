@@ -158,12 +158,14 @@ void RowStore::AppendToLastRow(std::string_view line) {
         bytes_.Append(line);
 }
 
-void RowStore::AddRow(std::string_view header, std::uint16_t recordNumber, const std::string_view (&columns)[4],
-                      std::string_view note, std::string_view noteEnd, std::string_view line) {
+void RowStore::AddRow(std::string_view header, std::uint16_t recordNumber,
+                      const std::string_view (&columns)[4], std::string_view note, std::string_view noteEnd,
+                      std::string_view line) {
     const bool first = RowCount() == 0;
     if (!IsStaged(line)) {
-        std::size_t total = (first ? header.size() : 0) + kLineEnd.size() + columns[0].size() + columns[1].size() +
-                            columns[2].size() + columns[3].size() + 4 * kTab.size() + note.size() + noteEnd.size();
+        std::size_t total = (first ? header.size() : 0) + kLineEnd.size() + columns[0].size() +
+                            columns[1].size() + columns[2].size() + columns[3].size() + 4 * kTab.size() +
+                            note.size() + noteEnd.size();
         char *out = bytes_.Spare(0, total);
         auto put = [&out](std::string_view piece) {
             if (!piece.empty())
@@ -336,9 +338,10 @@ void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
         note.remove_prefix(std::min<std::size_t>(2, note.size()));
     // An empty note gets no "; ", nor does a line without one.
     const std::string_view columns[4] = {recFileName_, time, record, field};
-    const std::size_t noteFrom = note.empty() ? line.size() : static_cast<std::size_t>(note.data() - line.data());
-    rows_.AddRow(header, ReadNumber(record), columns, line.substr(noteFrom), hasNote ? kNoteEnd : std::string_view(),
-                 line);
+    const std::size_t noteFrom =
+        note.empty() ? line.size() : static_cast<std::size_t>(note.data() - line.data());
+    rows_.AddRow(header, ReadNumber(record), columns, line.substr(noteFrom),
+                 hasNote ? kNoteEnd : std::string_view(), line);
 }
 
 } // namespace quentra

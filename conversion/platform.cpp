@@ -25,12 +25,11 @@ namespace {
 // handed out in the system code page like every other text there.
 const char kFileNotFound[] = "Datei nicht gefunden";
 const char kInvalidFileName[] = "Ung\xC3\xBCltiger Dateiname";
-const char kTooManyOpenFiles[] = "Zu viele ge\xC3\xB6" "ffnete Dateien";
+const char kTooManyOpenFiles[] = "Zu viele ge\xC3\xB6"
+                                 "ffnete Dateien";
 const char kAccessDenied[] = "Dateizugriff verweigert";
 
-std::string OtherFailure(int errorNumber) {
-    return "E/A-Fehler " + std::to_string(errorNumber);
-}
+std::string OtherFailure(int errorNumber) { return "E/A-Fehler " + std::to_string(errorNumber); }
 
 } // namespace
 
@@ -110,8 +109,8 @@ void InputFile::Close() {
 }
 
 OutputFile::OutputFile(const std::string &path) : path_(path), handle_(kClosed) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         ThrowLastError(path_);
     handle_ = reinterpret_cast<std::intptr_t>(h);

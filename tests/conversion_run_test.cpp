@@ -46,7 +46,8 @@ TEST_F(ConversionRunTest, LinesLongerThanTheReadBufferConvertAlike) {
             window.label6 = dir.File("n.txt");
             ConversionRun run(bufferSize);
             ASSERT_EQ(run.Run(window, window.label5, window.label6), RunEnd::Converted) << name;
-            EXPECT_EQ(ReadFile(window.label6), Fixture(std::string(name) + ".txt")) << name << ", " << bufferSize;
+            EXPECT_EQ(ReadFile(window.label6), Fixture(std::string(name) + ".txt"))
+                << name << ", " << bufferSize;
         }
     }
 }
@@ -91,7 +92,8 @@ TEST_F(ConversionRunTest, MissingChoices) {
     EXPECT_EQ(run.Run(neither, "/no/such/notes", "/no/such/output"), RunEnd::NotReady);
     EXPECT_EQ(neither.messages, std::vector<std::string>{"Specify EpiData notes file and output file!"});
     EXPECT_EQ(neither.focus, std::vector<Button>{Button::Button1});
-    EXPECT_EQ(neither.priorityWhenAsked, std::vector<Priority>{Priority::Normal}) << "the priority is never raised";
+    EXPECT_EQ(neither.priorityWhenAsked, std::vector<Priority>{Priority::Normal})
+        << "the priority is never raised";
 
     FakeWindow noOutput;
     noOutput.label5 = "/no/such/notes";
@@ -113,7 +115,8 @@ TEST_F(ConversionRunTest, StopsShowTheirMessageAndTouchNothing) {
     const std::string entry = "t Record 1  Field: F : n\r\n";
     const StopCase cases[] = {
         {"empty file", "", RunEnd::NotNotesFile},
-        {"first line in another letter case", "data entry notes for x.rec\r\n--\r\n" + entry, RunEnd::NotNotesFile},
+        {"first line in another letter case", "data entry notes for x.rec\r\n--\r\n" + entry,
+         RunEnd::NotNotesFile},
         {"byte-order mark", "\xEF\xBB\xBF" + header + entry, RunEnd::NotNotesFile},
         {"leading space", " " + header + entry, RunEnd::NotNotesFile},
         {"too short", "Data entry notes for", RunEnd::NotNotesFile},
@@ -122,7 +125,8 @@ TEST_F(ConversionRunTest, StopsShowTheirMessageAndTouchNothing) {
          RunEnd::NotNotesFile},
         {"first line only", "Data entry notes for x.rec", RunEnd::NoEntries},
         {"header lines and empty lines", header + "\r\n\r\n\n", RunEnd::NoEntries},
-        {"an entry as second line is never read", "Data entry notes for x.rec\r\n" + entry, RunEnd::NoEntries},
+        {"an entry as second line is never read", "Data entry notes for x.rec\r\n" + entry,
+         RunEnd::NoEntries},
         {"Ctrl-Z at the third line", header + "\x1A" + entry, RunEnd::NoEntries},
         {"no line with the key marker", header + "t Record 1(ID = 5)  Field: F : n\r\n", RunEnd::NoEntries},
     };
@@ -137,12 +141,12 @@ TEST_F(ConversionRunTest, StopsShowTheirMessageAndTouchNothing) {
         window.label6 = output;
         ConversionRun run;
         EXPECT_EQ(run.Run(window, notes, output), c.end) << c.name;
-        std::string expected = c.end == RunEnd::NotNotesFile
-                                   ? "File \"" + notes +
-                                         "\"\ris not an original EpiData .not-file for data entry "
-                                         "notes!\r\rConversion stopped."
-                                   : "There are no entries in the notes file \r" + notes +
-                                         "!\r\rConversion stopped.";
+        std::string expected =
+            c.end == RunEnd::NotNotesFile
+                ? "File \"" + notes +
+                      "\"\ris not an original EpiData .not-file for data entry "
+                      "notes!\r\rConversion stopped."
+                : "There are no entries in the notes file \r" + notes + "!\r\rConversion stopped.";
         EXPECT_EQ(window.messages, std::vector<std::string>{expected}) << c.name;
         EXPECT_EQ(window.summary, "(untouched)") << c.name;
         EXPECT_TRUE(window.focus.empty()) << c.name;
@@ -183,7 +187,8 @@ TEST_F(ConversionRunTest, InputFailuresLeaveSummaryAndOutputAlone) {
 #else
         {"missing notes file", dir.File("missing.not"), ENOENT, "Datei nicht gefunden."},
         {"missing folder", dir.File("nofolder/n.not"), ENOENT, "Ung\xC3\xBCltiger Dateiname."},
-        {"a file where a folder should be", dir.File("out.txt/n.not"), ENOTDIR, "Ung\xC3\xBCltiger Dateiname."},
+        {"a file where a folder should be", dir.File("out.txt/n.not"), ENOTDIR,
+         "Ung\xC3\xBCltiger Dateiname."},
         {"notes file is a folder", dir.Path(), EISDIR, "E/A-Fehler 21."},
 #endif
     };

@@ -34,14 +34,18 @@ TEST(LargeInput, LinesLongerThanTheReadBufferAnywhere) {
     // a continuation line, with a key field and a stray CR in them.
     const std::string a(700'000, 'a'), b(300'000, 'b'), c(1'000'000, 'c');
     const std::string notes = kHeader + "t1 Record 1 (ID = 5)  Field: F : " + a + "\r\n" + "short\r\n" +
-                              "t2" + b + " Record 2 (ID = 6)  Field: G\r : " + b + "\r\n" + c + "\r" + c + "\r\n" +
-                              "t3 Record 3 (ID = 7)  Field: H : end\r\n";
+                              "t2" + b + " Record 2 (ID = 6)  Field: G\r : " + b + "\r\n" + c + "\r" + c +
+                              "\r\n" + "t3 Record 3 (ID = 7)  Field: H : end\r\n";
     Conversion r = ConvertBytes(notes);
     ASSERT_EQ(r.end, RunEnd::Converted);
     EXPECT_EQ(r.output, "recfile\ttime\tID\tfield\tnote\r\n"
-                        "big.rec\tt1\t5\tF\t" + a + "; short\r\n"
-                        "big.rec\tt2" + b + "\t6\tG\t" + b + "; " + c + c + "\r\n"
-                        "big.rec\tt3\t7\tH\tend; \r\n");
+                        "big.rec\tt1\t5\tF\t" +
+                            a +
+                            "; short\r\n"
+                            "big.rec\tt2" +
+                            b + "\t6\tG\t" + b + "; " + c + c +
+                            "\r\n"
+                            "big.rec\tt3\t7\tH\tend; \r\n");
 }
 
 TEST(LargeInput, OneNoteOfAMillionContinuationLines) {
@@ -87,8 +91,8 @@ TEST(LargeInput, NulAndHighBytesInEveryColumn) {
                         "  Field: F" + n + " : note" + n + "\r\n" + n + "more\r\n";
     Conversion c = ConvertBytes(notes);
     ASSERT_EQ(c.end, RunEnd::Converted);
-    EXPECT_EQ(c.output, kRecordRow + "r" + n + ".rec\tt" + n + "\t5" + n + "\tF" + n + "\tnote" + n + "; " + n +
-                            "more\r\n");
+    EXPECT_EQ(c.output, kRecordRow + "r" + n + ".rec\tt" + n + "\t5" + n + "\tF" + n + "\tnote" + n + "; " +
+                            n + "more\r\n");
     EXPECT_NE(c.window.summary.find("Records from 5 (min) to 5 (max)"), std::string::npos);
 }
 

@@ -59,10 +59,22 @@ TEST(LineReader, LineEndsCarriageReturnsAndCtrlZ) {
         {"CR-only line ends make one line", "a\rb\rc\r", {"abc"}},
         {"CR CR LF", "a\r\r\n", {"a"}},
         {"CR at the very end", "a\r", {"a"}},
-        {"Ctrl-Z at a line start ends the input", "a\n\x1A" "b\nc\n", {"a"}},
-        {"Ctrl-Z as the first byte", "\x1A" "a\n", {}},
-        {"Ctrl-Z inside a line is a byte", "a\x1A" "b\n", {"a\x1A" "b"}},
-        {"NUL and high bytes pass", Bytes("\x00\xff\x80\n\xe9\x00\n"), {Bytes("\x00\xff\x80"), Bytes("\xe9\x00")}},
+        {"Ctrl-Z at a line start ends the input",
+         "a\n\x1A"
+         "b\nc\n",
+         {"a"}},
+        {"Ctrl-Z as the first byte",
+         "\x1A"
+         "a\n",
+         {}},
+        {"Ctrl-Z inside a line is a byte",
+         "a\x1A"
+         "b\n",
+         {"a\x1A"
+          "b"}},
+        {"NUL and high bytes pass",
+         Bytes("\x00\xff\x80\n\xe9\x00\n"),
+         {Bytes("\x00\xff\x80"), Bytes("\xe9\x00")}},
     };
     // Every buffer and chunk size must give the same lines, so line ends
     // and CR LF pairs that straddle a refill are covered.

@@ -75,7 +75,8 @@ TEST_F(ConversionRunTest, NoDescriptorLeftToOpenTheNotesFile) {
             result += " (a descriptor left open)";
         return result;
     });
-    EXPECT_EQ(text, "Zu viele ge\xC3\xB6" "ffnete Dateien.");
+    EXPECT_EQ(text, "Zu viele ge\xC3\xB6"
+                    "ffnete Dateien.");
     EXPECT_FALSE(FileExists(dir.File("n.txt")));
 }
 

@@ -62,7 +62,8 @@ std::string Summary(Words numbers, const char *label = "Record:", const char *re
 
 TEST(BuildSummaryText, WorkedExample) {
     Words numbers{0, 12, 5, 12, 9};
-    std::string text = BuildSummaryText({"clinic.rec", "12.05.04 09:41", "12.05.04 11:30", "Record:"}, numbers);
+    std::string text =
+        BuildSummaryText({"clinic.rec", "12.05.04 09:41", "12.05.04 11:30", "Record:"}, numbers);
     EXPECT_EQ(text, "\r EpiData .rec-file: clinic.rec\r\r 4 notes\r First note: 12.05.04 09:41\r"
                     " Last note:  12.05.04 11:30\r\r 3 cases\r Records from 5 (min) to 12 (max)");
     EXPECT_EQ(numbers, (Words{0, 5, 9, 12, 12}));
@@ -88,22 +89,46 @@ struct SummaryCase {
 
 TEST(BuildSummaryText, EdgeCases) {
     const SummaryCase cases[] = {
-        {"one note", {0, 17}, "Record:", "a.rec", "",
+        {"one note",
+         {0, 17},
+         "Record:",
+         "a.rec",
+         "",
          "| EpiData .rec-file: a.rec|| 1 note| First note: T|"
          " Last note:  || 1 case| Records from 17 (min) to 17 (max)"},
-        {"one note on record 0", {0, 0}, "Record:", "a.rec", "",
+        {"one note on record 0",
+         {0, 0},
+         "Record:",
+         "a.rec",
+         "",
          "| EpiData .rec-file: a.rec|| 1 note| First note: T|"
          " Last note:  || 0 cases| Records from 0 (min) to 0 (max)"},
-        {"record 0 among others", {0, 4, 0, 4}, "Record:", "a.rec", "L",
+        {"record 0 among others",
+         {0, 4, 0, 4},
+         "Record:",
+         "a.rec",
+         "L",
          "| EpiData .rec-file: a.rec|| 3 notes| First note: T|"
          " Last note:  L|| 1 case| Records from 0 (min) to 4 (max)"},
-        {"values from 32768 sort high", {0, 5, 32768, 65535}, "Record:", "a.rec", "L",
+        {"values from 32768 sort high",
+         {0, 5, 32768, 65535},
+         "Record:",
+         "a.rec",
+         "L",
          "| EpiData .rec-file: a.rec|| 3 notes| First note: T|"
          " Last note:  L|| 3 cases| Records from 5 (min) to 65535 (max)"},
-        {"empty data file and empty key label", {0, 1, 2}, "", "", "L",
+        {"empty data file and empty key label",
+         {0, 1, 2},
+         "",
+         "",
+         "L",
          "| EpiData .rec-file: || 2 notes| First note: T|"
          " Last note:  L|| 2 cases| \"\" from 1 (min) to 2 (max)"},
-        {"label in another case is a key field", {0, 1}, "record:", "a.rec", "",
+        {"label in another case is a key field",
+         {0, 1},
+         "record:",
+         "a.rec",
+         "",
          "| EpiData .rec-file: a.rec|| 1 note| First note: T|"
          " Last note:  || 1 case| \"record:\" from 1 (min) to 1 (max)"},
     };

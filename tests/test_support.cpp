@@ -92,9 +92,11 @@ Priority CurrentPriority() {
 }
 
 std::string AsUtf8(const std::string &systemText) {
-    int wideLength = MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), nullptr, 0);
+    int wideLength =
+        MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), &wide[0], wideLength);
+    MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), &wide[0],
+                        wideLength);
     int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
     std::string text(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &text[0], length, nullptr, nullptr);

@@ -25,9 +25,7 @@ class FakeWindow : public WindowOperations {
     std::vector<Button> focus;
     std::vector<Priority> priorityWhenAsked; // the process priority at each call
 
-    std::string Caption(Label label) const override {
-        return label == Label::Label5 ? label5 : label6;
-    }
+    std::string Caption(Label label) const override { return label == Label::Label5 ? label5 : label6; }
     void SetSummary(const std::string &text) override;
     void ShowMessage(const std::string &text) override;
     void MoveFocus(Button button) override { focus.push_back(button); }

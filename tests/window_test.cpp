@@ -279,8 +279,10 @@ class WindowTest : public QObject {
     void defaultOutputNames_data() {
         QTest::addColumn<QString>("notes");
         QTest::addColumn<QString>("output");
-        QTest::addRow("extension kept") << "a.b.not" << "a.b.not.txt";
-        QTest::addRow("no extension") << "notes" << "notes.txt";
+        QTest::addRow("extension kept") << "a.b.not"
+                                        << "a.b.not.txt";
+        QTest::addRow("no extension") << "notes"
+                                      << "notes.txt";
     }
     void defaultOutputNames() {
         QFETCH(QString, notes);
@@ -366,8 +368,10 @@ class WindowTest : public QObject {
         QTest::addColumn<bool>("notesTaken");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("focus");
-        QTest::addRow("nothing chosen") << false << "Specify EpiData notes file and output file!" << "Button1";
-        QTest::addRow("notes file taken") << true << "Specify output file!" << "Button2";
+        QTest::addRow("nothing chosen") << false << "Specify EpiData notes file and output file!"
+                                        << "Button1";
+        QTest::addRow("notes file taken") << true << "Specify output file!"
+                                          << "Button2";
     }
     void startWithoutChoices() {
         QFETCH(bool, notesTaken);
@@ -407,8 +411,9 @@ class WindowTest : public QObject {
         BoxSeen box;
         AnswerMessageBox(&box);
         form->Button3->click();
-        QCOMPARE(box.text, "File \"" + notes +
-                               "\"\nis not an original EpiData .not-file for data entry notes!\n\nConversion stopped.");
+        QCOMPARE(box.text,
+                 "File \"" + notes +
+                     "\"\nis not an original EpiData .not-file for data entry notes!\n\nConversion stopped.");
         QCOMPARE(box.icon, QMessageBox::NoIcon);
         QCOMPARE(box.format, Qt::PlainText);
         QVERIFY(!QFile::exists(Path("plain.not.txt")));

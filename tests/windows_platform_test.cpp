@@ -20,7 +20,8 @@ TEST(WindowsPlatform, FailureTextsOfWindowsErrorNumbers) {
         {ERROR_FILE_NOT_FOUND, "Datei nicht gefunden"},
         {ERROR_PATH_NOT_FOUND, "Ung\xC3\xBCltiger Dateiname"},
         {ERROR_INVALID_NAME, "Ung\xC3\xBCltiger Dateiname"},
-        {ERROR_TOO_MANY_OPEN_FILES, "Zu viele ge\xC3\xB6" "ffnete Dateien"},
+        {ERROR_TOO_MANY_OPEN_FILES, "Zu viele ge\xC3\xB6"
+                                    "ffnete Dateien"},
         {ERROR_ACCESS_DENIED, "Dateizugriff verweigert"},
         {ERROR_DISK_FULL, "E/A-Fehler 112"},
         {ERROR_SHARING_VIOLATION, "E/A-Fehler 32"},

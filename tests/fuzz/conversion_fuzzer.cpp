@@ -92,8 +92,8 @@ Result Convert(const std::string &notes) {
         result.summary = window.summary;
         Check(run.Parser().RowCount() >= 2, "at least the header row and one note");
         const std::string &label = run.Parser().RecordLabel();
-        std::string header = "recfile\ttime\t" + (label == "Record:" ? std::string("record") : label) +
-                             "\tfield\tnote\r\n";
+        std::string header =
+            "recfile\ttime\t" + (label == "Record:" ? std::string("record") : label) + "\tfield\tnote\r\n";
         Check(result.output.compare(0, header.size(), header) == 0, "the header row of the mode comes first");
         std::size_t lines = 0;
         std::size_t begin = 0;
