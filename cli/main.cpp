@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ bool Convert(quentra::ConversionRun &run, const std::string &notes, const std::s
     } catch (const quentra::IoFailure &failure) {
         ReportFailure(notes, quentra::FailureReportText(failure.what()));
         return false;
+    } catch (const std::bad_alloc &) {
+        ReportFailure(notes, "Out of memory.");
+        return false;
     }
     PutLines(stdout, window.Summary());
     std::fflush(stdout);
@@ -108,7 +112,7 @@ int main(int argc, char **argv) {
                 return UsageError("only one output file may be given");
             output = argv[++i];
             haveOutput = true;
-        } else if (arg.compare(0, 9, "--output=") == 0 || (arg.compare(0, 2, "-o") == 0 && arg[1] != '-')) {
+        } else if (arg.compare(0, 9, "--output=") == 0 || arg.compare(0, 2, "-o") == 0) {
             if (haveOutput)
                 return UsageError("only one output file may be given");
             output = arg.substr(arg[1] == 'o' ? 2 : 9);
