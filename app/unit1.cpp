@@ -114,7 +114,7 @@ void TForm1::Button1Click() {
     quentra::SplitFileName split = quentra::SplitNotesFileName(EightBit(notesFileName_));
     notesFolder_ = FromEightBit(split.folder);
     notesBaseName_ = FromEightBit(split.name);
-    outputFileName_ = notesFolder_ + notesBaseName_ + QStringLiteral(".txt");
+    outputFileName_ = FromEightBit(quentra::DefaultOutputFileName(split.folder + split.name));
     Label6->clear();
     Label8->clear();
     Button2->setFocus();

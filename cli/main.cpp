@@ -2,6 +2,7 @@
 // the command line, with the same conversion as the desktop program.
 
 #include "conversion_run.h"
+#include "file_names.h"
 #include "platform.h"
 
 #include <cstdio>
@@ -129,6 +130,6 @@ int main(int argc, char **argv) {
     quentra::ConversionRun run;
     bool allConverted = true;
     for (const std::string &notes : notesFiles)
-        allConverted &= Convert(run, notes, haveOutput ? output : notes + ".txt");
+        allConverted &= Convert(run, notes, haveOutput ? output : quentra::DefaultOutputFileName(notes));
     return allConverted ? 0 : 1;
 }

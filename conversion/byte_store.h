@@ -40,12 +40,9 @@ class ByteStore {
     }
     // Adds `count` staged bytes to the stored ones.
     void Commit(std::size_t count) { size_ += count; }
-    char *Data() { return data_; }
 
     std::size_t Size() const { return size_; }
-    const char *Data() const { return data_; }
     std::string_view View() const { return {data_, size_}; }
-    std::string_view View(std::size_t begin, std::size_t end) const { return {data_ + begin, end - begin}; }
 
   private:
     // Makes room for `more` bytes behind the stored ones, keeping the
