@@ -61,8 +61,8 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
         platform::InputFile notes(notesFileName);
         FileSource source(notes);
         LineReader reader(source, readBufferSize_);
-        // Lines are read straight into the row store's spare room; an
-        // earlier run's rows are never read again.
+        // Lines too long for the read buffer are gathered in the row
+        // store's spare room; an earlier run's rows are never read again.
         ByteStore &staging = parser_.OutputRows().Staging();
         parser_.OutputRows().Clear();
 
