@@ -3,8 +3,8 @@
 // bytes can go to the output file exactly as they lie.
 //
 // Behind the stored bytes lies spare room where a caller may stage bytes
-// before it commits them: the line reader puts each line there, so that a
-// line, however long, exists only once, where its row will be.
+// before it commits them: the line reader gathers a line too long for its
+// buffer there, so that the line exists only once, where its row will be.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +42,8 @@ class ByteStore {
     void Commit(std::size_t count) { size_ += count; }
 
     std::size_t Size() const { return size_; }
+    // Where the stored bytes end and the spare room begins.
+    const char *End() const { return data_ + size_; }
     std::string_view View() const { return {data_, size_}; }
 
   private:

@@ -162,53 +162,43 @@ void RowStore::AddRow(std::string_view header, std::uint16_t recordNumber,
                       const std::string_view (&columns)[4], std::string_view note, std::string_view noteEnd,
                       std::string_view line) {
     const bool first = RowCount() == 0;
-    if (!IsStaged(line)) {
-        std::size_t total = (first ? header.size() : 0) + kLineEnd.size() + columns[0].size() +
-                            columns[1].size() + columns[2].size() + columns[3].size() + 4 * kTab.size() +
-                            note.size() + noteEnd.size();
-        char *out = bytes_.Spare(0, total);
-        auto put = [&out](std::string_view piece) {
-            if (!piece.empty())
-                std::memcpy(out, piece.data(), piece.size());
-            out += piece.size();
-        };
-        if (first) {
-            put(header);
-            put(kLineEnd);
-        } else {
-            put(kLineEnd);
-        }
-        for (std::string_view column : columns) {
-            put(column);
-            *out++ = '\t';
-        }
-        put(note);
-        put(noteEnd);
-        bytes_.Commit(total);
-    } else {
-        // The row is written over the line it comes from: its columns are
-        // gathered apart first, then the note, the line's tail, moves into
-        // place (overlap and all), and only then is the rest written.
-        columns_.clear();
-        if (first) {
-            columns_.append(header);
-            columns_.append(kLineEnd);
-        }
-        for (std::string_view column : columns) {
-            columns_.append(column);
-            columns_.append(kTab);
-        }
-        const std::size_t lead = first ? 0 : kLineEnd.size();
-        const std::size_t noteFrom = static_cast<std::size_t>(note.data() - line.data());
-        const std::size_t total = lead + columns_.size() + note.size() + noteEnd.size();
-        char *row = bytes_.Spare(line.size(), total);
-        std::memmove(row + lead + columns_.size(), row + noteFrom, note.size());
-        std::memcpy(row, kLineEnd.data(), lead);
-        std::memcpy(row + lead, columns_.data(), columns_.size());
-        if (!noteEnd.empty())
-            std::memcpy(row + lead + columns_.size() + note.size(), noteEnd.data(), noteEnd.size());
-        bytes_.Commit(total);
+    // The bytes ahead of the note: the line end that closes the row before
+    // (for the first row, the header row and its line end), then the
+    // columns. They are gathered apart, as a staged line is overwritten.
+    std::size_t headSize = (first ? header.size() : 0) + kLineEnd.size();
+    for (std::string_view column : columns)
+        headSize += column.size() + kTab.size();
+    head_.resize(headSize);
+    char *out = &head_[0];
+    auto put = [&out](std::string_view piece) {
+        if (!piece.empty())
+            std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    if (first)
+        put(header);
+    put(kLineEnd);
+    for (std::string_view column : columns) {
+        put(column);
+        put(kTab);
     }
+    const std::size_t total = head_.size() + note.size() + noteEnd.size();
+    char *row;
+    if (IsStaged(line)) {
+        // The row is written over the line it comes from: the note, the
+        // line's tail, moves into place first, overlap and all.
+        const std::size_t noteFrom = static_cast<std::size_t>(note.data() - line.data());
+        row = bytes_.Spare(line.size(), total);
+        std::memmove(row + head_.size(), row + noteFrom, note.size());
+    } else {
+        row = bytes_.Spare(0, total);
+        if (!note.empty())
+            std::memcpy(row + head_.size(), note.data(), note.size());
+    }
+    std::memcpy(row, head_.data(), head_.size());
+    if (!noteEnd.empty())
+        std::memcpy(row + head_.size() + note.size(), noteEnd.data(), noteEnd.size());
+    bytes_.Commit(total);
     if (first)
         recordNumbers_.push_back(0);
     recordNumbers_.push_back(recordNumber);

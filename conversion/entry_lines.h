@@ -56,11 +56,11 @@ class RowStore {
                 std::string_view note, std::string_view noteEnd, std::string_view line);
 
   private:
-    bool IsStaged(std::string_view line) { return !line.empty() && line.data() == bytes_.Spare(0, 0); }
+    bool IsStaged(std::string_view line) const { return !line.empty() && line.data() == bytes_.End(); }
 
     ByteStore bytes_;
     std::vector<std::uint16_t> recordNumbers_;
-    std::string columns_; // a staged line's columns, gathered apart
+    std::string head_; // the bytes ahead of a new row's note, reused
 };
 
 // The parser of the lines that follow a notes file's first two lines.
