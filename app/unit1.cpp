@@ -1,7 +1,6 @@
 #include "unit1.h"
 
-#include "file_names.h"
-#include "platform.h"
+#include "conversion/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +9,7 @@
 #include <QStringDecoder>
 
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -103,45 +103,36 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     Button1->setFocus();
 }
 
+QString TForm1::NotesFileName() const { return FromEightBit(choice_.NotesFileName()); }
+QString TForm1::OutputFileName() const { return FromEightBit(choice_.OutputFileName()); }
+QString TForm1::NotesFolder() const { return FromEightBit(choice_.NotesFolder()); }
+QString TForm1::NotesBaseName() const { return FromEightBit(choice_.NotesBaseName()); }
+
 void TForm1::Button1Click() {
-    if (!notesFileName_.isEmpty())
-        OpenDialog1->selectFile(notesFileName_); // the last choice is offered again
+    if (!choice_.NotesFileName().empty())
+        OpenDialog1->selectFile(NotesFileName()); // the last choice is offered again
+    std::optional<std::string> chosen;
     if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
-        notesFileName_ = QDir::toNativeSeparators(OpenDialog1->selectedFiles().first());
-    if (Label5->text() == notesFileName_)
-        return; // cancelled, or the file shown chosen again
-    Label5->setText(notesFileName_);
-    quentra::SplitFileName split = quentra::SplitNotesFileName(EightBit(notesFileName_));
-    notesFolder_ = FromEightBit(split.folder);
-    notesBaseName_ = FromEightBit(split.name);
-    outputFileName_ = FromEightBit(quentra::DefaultOutputFileName(split.folder + split.name));
-    Label6->clear();
-    Label8->clear();
-    Button2->setFocus();
+        chosen = EightBit(QDir::toNativeSeparators(OpenDialog1->selectedFiles().first()));
+    choice_.TakeNotesFile(*this, chosen);
 }
 
 void TForm1::Button2Click() {
-    if (outputFileName_.isEmpty()) {
-        ShowMessage("Specify the EpiData notes file!");
-        Button1->setFocus();
+    if (!choice_.MayChooseOutputFile(*this))
         return;
-    }
     // The notes file's folder first, then the current output name: a name in
     // another folder takes the dialog there, so that confirming it keeps it.
-    SaveDialog1->setDirectory(notesFolder_);
-    SaveDialog1->selectFile(outputFileName_);
+    SaveDialog1->setDirectory(NotesFolder());
+    SaveDialog1->selectFile(OutputFileName());
+    std::optional<std::string> chosen;
     if (SaveDialog1->exec() == QDialog::Accepted && !SaveDialog1->selectedFiles().isEmpty())
-        outputFileName_ = QDir::toNativeSeparators(SaveDialog1->selectedFiles().first());
-    if (Label6->text() == outputFileName_)
-        return;
-    Label6->setText(outputFileName_);
-    Label8->clear();
-    Button3->setFocus();
+        chosen = EightBit(QDir::toNativeSeparators(SaveDialog1->selectedFiles().first()));
+    choice_.TakeOutputFile(*this, chosen);
 }
 
 void TForm1::Button3Click() {
     try {
-        run_.Run(*this, EightBit(notesFileName_), EightBit(outputFileName_));
+        run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName());
     } catch (const quentra::IoFailure &failure) {
         ReportFailure(DisplayText(quentra::FailureReportText(failure.what())));
     } catch (const std::bad_alloc &) {
@@ -170,6 +161,10 @@ void TForm1::ShowMessage(const std::string &text) {
     box.exec();
 }
 
+void TForm1::SetCaption(quentra::Label label, const std::string &text) {
+    (label == quentra::Label::Label5 ? Label5 : Label6)->setText(FromEightBit(text));
+}
+
 void TForm1::MoveFocus(quentra::Button button) {
     switch (button) {
     case quentra::Button::Button1:
@@ -177,6 +172,9 @@ void TForm1::MoveFocus(quentra::Button button) {
         break;
     case quentra::Button::Button2:
         Button2->setFocus();
+        break;
+    case quentra::Button::Button3:
+        Button3->setFocus();
         break;
     case quentra::Button::Button4:
         Button4->setFocus();

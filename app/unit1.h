@@ -2,7 +2,8 @@
 // accepting or changing the output file, converting, and exiting.
 #pragma once
 
-#include "conversion_run.h"
+#include "conversion/conversion_run.h"
+#include "conversion/file_choice.h"
 #include "ui_unit1.h"
 
 #include <QFileDialog>
@@ -11,7 +12,7 @@
 
 // The window's components (Button1 to Button4, Label5 to Label8) come from
 // the stored layout in unit1.ui; the two file dialogs are made here.
-class TForm1 : public QWidget, public Ui::TForm1, public quentra::WindowOperations {
+class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOperations {
     Q_OBJECT
 
   public:
@@ -21,16 +22,17 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::WindowOperatio
     QFileDialog *SaveDialog1;
 
     // The file choice, as the dialogs gave it.
-    const QString &NotesFileName() const { return notesFileName_; }
-    const QString &OutputFileName() const { return outputFileName_; }
-    const QString &NotesFolder() const { return notesFolder_; }
-    const QString &NotesBaseName() const { return notesBaseName_; }
+    QString NotesFileName() const;
+    QString OutputFileName() const;
+    QString NotesFolder() const;
+    QString NotesBaseName() const;
 
     // What a conversion run asks of the window.
     std::string Caption(quentra::Label label) const override;
     void SetSummary(const std::string &text) override;
     void ShowMessage(const std::string &text) override;
     void MoveFocus(quentra::Button button) override;
+    void SetCaption(quentra::Label label, const std::string &text) override;
 
   public slots:
     void Button1Click(); // choose the notes file
@@ -41,10 +43,7 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::WindowOperatio
   private:
     void ReportFailure(const QString &text);
 
-    QString notesFileName_;
-    QString outputFileName_;
-    QString notesFolder_;
-    QString notesBaseName_;
+    quentra::FileChoice choice_;
     quentra::ConversionRun run_;
 };
 

@@ -1,9 +1,9 @@
 // quentra-convert: converts EpiData notes files to tab-delimited text from
 // the command line, with the same conversion as the desktop program.
 
-#include "conversion_run.h"
-#include "file_names.h"
-#include "platform.h"
+#include "conversion/conversion_run.h"
+#include "conversion/file_names.h"
+#include "conversion/platform.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "byte_store.h"
+#include "conversion/byte_store.h"
 
 #include <cstdlib>
 #include <new>

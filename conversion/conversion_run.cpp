@@ -1,8 +1,8 @@
-#include "conversion_run.h"
+#include "conversion/conversion_run.h"
 
-#include "line_reader.h"
-#include "platform.h"
-#include "summary.h"
+#include "conversion/line_reader.h"
+#include "conversion/platform.h"
+#include "conversion/summary.h"
 
 namespace quentra {
 

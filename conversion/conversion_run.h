@@ -2,14 +2,14 @@
 // output file, reaching the window only through WindowOperations.
 #pragma once
 
-#include "entry_lines.h"
+#include "conversion/entry_lines.h"
 
 #include <string>
 
 namespace quentra {
 
 enum class Label { Label5, Label6 };
-enum class Button { Button1, Button2, Button4 };
+enum class Button { Button1, Button2, Button3, Button4 };
 
 // What a run asks of the window. The desktop window, the command line and
 // the tests each supply their own.

@@ -1,4 +1,4 @@
-#include "entry_lines.h"
+#include "conversion/entry_lines.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // the 16-bit record number or key value that the summary counts.
 #pragma once
 
-#include "byte_store.h"
+#include "conversion/byte_store.h"
 
 #include <cstddef>
 #include <cstdint>

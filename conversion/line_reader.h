@@ -6,7 +6,7 @@
 // input is the end of the file or a Ctrl-Z at the start of a line.
 #pragma once
 
-#include "byte_store.h"
+#include "conversion/byte_store.h"
 
 #include <cstddef>
 #include <memory>

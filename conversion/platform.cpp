@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "conversion/platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -154,6 +154,11 @@ bool SameExistingFile(const std::string &a, const std::string &b) {
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+bool IsFolder(const std::string &path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 #else // POSIX
 
 namespace {
@@ -282,6 +287,11 @@ bool SameExistingFile(const std::string &a, const std::string &b) {
     struct stat ia, ib;
     return stat(a.c_str(), &ia) == 0 && stat(b.c_str(), &ib) == 0 && ia.st_dev == ib.st_dev &&
            ia.st_ino == ib.st_ino;
+}
+
+bool IsFolder(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 #endif

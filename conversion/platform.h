@@ -91,5 +91,8 @@ class OutputFile {
 // ignores it).
 bool SameExistingFile(const std::string &a, const std::string &b);
 
+// True when `path` names an existing folder.
+bool IsFolder(const std::string &path);
+
 } // namespace platform
 } // namespace quentra

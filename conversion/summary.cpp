@@ -1,4 +1,4 @@
-#include "summary.h"
+#include "conversion/summary.h"
 
 #include <algorithm>
 #include <cstdint>

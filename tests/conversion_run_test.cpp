@@ -1,5 +1,5 @@
-#include "conversion_run.h"
-#include "platform.h"
+#include "conversion/conversion_run.h"
+#include "conversion/platform.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

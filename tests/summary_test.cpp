@@ -1,4 +1,4 @@
-#include "summary.h"
+#include "conversion/summary.h"
 
 #include <gtest/gtest.h>
 

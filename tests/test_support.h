@@ -1,8 +1,8 @@
 // Helpers shared by the conversion tests.
 #pragma once
 
-#include "conversion_run.h"
-#include "platform.h"
+#include "conversion/conversion_run.h"
+#include "conversion/platform.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 // Built with -fsanitize=fuzzer this is a libFuzzer target; otherwise it is
 // linked with replay_main.cpp and runs given inputs once each.
 
-#include "conversion_run.h"
-#include "platform.h"
+#include "conversion/conversion_run.h"
+#include "conversion/platform.h"
 
 #include <cstdint>
 #include <cstdio>
