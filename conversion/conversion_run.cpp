@@ -4,6 +4,8 @@
 #include "conversion/platform.h"
 #include "conversion/summary.h"
 
+#include <optional>
+
 namespace quentra {
 
 const char kSpecifyNotesAndOutputMessage[] = "Specify EpiData notes file and output file!";
@@ -31,10 +33,20 @@ class FileSource : public ByteSource {
     platform::InputFile &file_;
 };
 
+class FileWriter : public OutputWriter {
+  public:
+    void Open(const std::string &outputFileName) override { file_.emplace(outputFileName); }
+    void Write(std::string_view bytes) override { file_->Write(bytes.data(), bytes.size()); }
+    void Close() override { file_->Close(); }
+
+  private:
+    std::optional<platform::OutputFile> file_;
+};
+
 } // namespace
 
 RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFileName,
-                          const std::string &outputFileName) {
+                          const std::string &outputFileName, const RunStreams &streams) {
     if (window.Caption(Label::Label5).empty()) {
         window.ShowMessage(kSpecifyNotesAndOutputMessage);
         window.MoveFocus(Button::Button1);
@@ -46,21 +58,25 @@ RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFile
         return RunEnd::NotReady;
     }
 
-    RunEnd end = Convert(window, notesFileName, outputFileName);
+    RunEnd end = Convert(window, notesFileName, outputFileName, streams);
     if (end == RunEnd::Converted)
         window.MoveFocus(Button::Button4);
     return end;
 }
 
 RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notesFileName,
-                              const std::string &outputFileName) {
+                              const std::string &outputFileName, const RunStreams &streams) {
     // Both files close, and the priority returns to normal, on every way
     // out below, failures included: the scopes end in reverse order.
     platform::HighPriorityScope priority;
     {
-        platform::InputFile notes(notesFileName);
-        FileSource source(notes);
-        LineReader reader(source, readBufferSize_);
+        std::optional<platform::InputFile> notes;
+        std::optional<FileSource> file;
+        if (!streams.input) {
+            notes.emplace(notesFileName);
+            file.emplace(*notes);
+        }
+        LineReader reader(streams.input ? *streams.input : static_cast<ByteSource &>(*file), readBufferSize_);
         // Lines too long for the read buffer are gathered in the row
         // store's spare room; an earlier run's rows are never read again.
         ByteStore &staging = parser_.OutputRows().Staging();
@@ -81,7 +97,8 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
                 return RunEnd::NotNotesFile;
             }
         }
-        notes.Close();
+        if (notes)
+            notes->Close();
     }
     if (parser_.RowCount() == 0) {
         window.ShowMessage(NoEntriesMessage(notesFileName));
@@ -93,10 +110,11 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
         {parser_.RecFileName(), parser_.FirstNoteTime(), parser_.LastNoteTime(), parser_.RecordLabel()},
         rows.RecordNumbers()));
 
-    platform::OutputFile output(outputFileName);
-    std::string_view bytes = rows.Bytes();
-    output.Write(bytes.data(), bytes.size());
-    output.Write("\r\n", 2);
+    FileWriter file;
+    OutputWriter &output = streams.output ? *streams.output : file;
+    output.Open(outputFileName);
+    output.Write(rows.Bytes());
+    output.Write("\r\n");
     output.Close();
     return RunEnd::Converted;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "conversion/entry_lines.h"
+#include "conversion/line_reader.h"
 
 #include <string>
 
@@ -33,6 +34,26 @@ enum class RunEnd {
     NoEntries,    // message shown, nothing written
 };
 
+// Takes the tab-delimited output of a run, in pieces that follow each
+// other, once the notes file has been read and the summary shown. The
+// default writes the bytes unchanged to the output file; the command line
+// brings its own for standard output and the other formats.
+class OutputWriter {
+  public:
+    virtual ~OutputWriter() = default;
+    // Failures throw IoFailure, as a file's do.
+    virtual void Open(const std::string &outputFileName) = 0;
+    virtual void Write(std::string_view bytes) = 0;
+    virtual void Close() = 0;
+};
+
+// Where a run reads and writes when not the files its two names give; the
+// names still appear in its messages.
+struct RunStreams {
+    ByteSource *input = nullptr;    // the notes file's bytes
+    OutputWriter *output = nullptr; // the tab-delimited output
+};
+
 // The conversion of the Start conversion button. It keeps the row store
 // from run to run, so that one allocation serves every run of a session.
 class ConversionRun {
@@ -45,13 +66,14 @@ class ConversionRun {
     // Runs one conversion of `notesFileName` to `outputFileName`. An input
     // or output failure throws IoFailure once both files are closed and
     // the priority is normal again; the caller reports it.
-    RunEnd Run(WindowOperations &window, const std::string &notesFileName, const std::string &outputFileName);
+    RunEnd Run(WindowOperations &window, const std::string &notesFileName, const std::string &outputFileName,
+               const RunStreams &streams = {});
 
     const EntryLineParser &Parser() const { return parser_; }
 
   private:
     RunEnd Convert(WindowOperations &window, const std::string &notesFileName,
-                   const std::string &outputFileName);
+                   const std::string &outputFileName, const RunStreams &streams);
 
     std::size_t readBufferSize_;
     EntryLineParser parser_;
