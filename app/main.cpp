@@ -5,8 +5,35 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kUsage[] = "Usage: quentra [NOTESFILE]\n"
+                      "Converts an EpiData notes file (.not) into a tab-delimited text file, in a window.\n"
+                      "NOTESFILE is taken as if chosen with the button \"EpiData notes file\".\n"
+                      "\n"
+                      "  --help     show this help and exit\n"
+                      "  --version  show the version and exit\n";
+
+} // namespace
+
 int main(int argc, char *argv[]) {
-    QApplication application(argc, argv);
+    // Answered before the application starts, so that no display is needed.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::fputs("quentra 1.0\n", stdout);
+            return 0;
+        }
+    }
+
+    QApplication application(argc, argv); // takes Qt's own options out of argv
     // The name is the caption of every message box. It is not set as the
     // display name, which some platforms would append to the window's
     // caption.
@@ -14,7 +41,19 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quentra.xpm")));
 
+    // Names, not options: the notes file, after an optional "--".
+    int first = 1;
+    const bool namesOnly = first < argc && std::strcmp(argv[first], "--") == 0;
+    if (namesOnly)
+        ++first;
+    if (argc - first > 1 || (!namesOnly && first < argc && argv[first][0] == '-')) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
     TForm1 Form1;
+    if (first < argc)
+        Form1.OpenNotesFile(argv[first]);
     Form1.show();
     application.exec();
     return 0;

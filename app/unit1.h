@@ -7,8 +7,11 @@
 #include "ui_unit1.h"
 
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 // The window's components (Button1 to Button4, Label5 to Label8) come from
 // the stored layout in unit1.ui; the two file dialogs are made here.
@@ -27,6 +30,11 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
     QString NotesFolder() const;
     QString NotesBaseName() const;
 
+    // Takes a notes file named outside the open dialog (on the command
+    // line) exactly as if it had been chosen there; a relative name is
+    // taken from the current folder.
+    void OpenNotesFile(const std::string &fileName);
+
     // What a conversion run asks of the window.
     std::string Caption(quentra::Label label) const override;
     void SetSummary(const std::string &text) override;
@@ -40,8 +48,17 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
     void Button3Click(); // convert
     void Button4Click(); // exit
 
+  protected:
+    // A file dropped on the window is taken as if chosen in the open dialog.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
   private:
+    // Runs the work of a handler: a failure that escapes it is reported,
+    // and nothing it opened stays behind.
+    void Handle(const std::function<void()> &work);
     void ReportFailure(const QString &text);
+    void ShowBox(QMessageBox::Icon icon, const QString &text);
 
     quentra::FileChoice choice_;
     quentra::ConversionRun run_;

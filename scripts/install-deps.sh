@@ -4,6 +4,8 @@
 set -euo pipefail
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev fonts-dejavu-core)
+# The window's fonts, and what its real-display test drives it with.
+BUILD_PACKAGES+=(fonts-liberation2 xvfb openbox xdotool)
 
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=("${BUILD_PACKAGES[@]}")

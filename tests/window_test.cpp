@@ -4,10 +4,16 @@
 #include "unit1.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -15,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -91,6 +99,36 @@ void AnswerMessageBox(BoxSeen *seen, int key = Qt::Key_Return) {
         seen->format = box->textFormat();
         QTest::keyClick(box, static_cast<Qt::Key>(key));
     });
+}
+
+// A window whose message operation fails once, as any operation of a
+// handler could.
+class FailingForm : public TForm1 {
+  public:
+    std::function<void()> failure; // throws
+    void ShowMessage(const std::string &text) override {
+        if (failure) {
+            auto fail = std::move(failure);
+            failure = nullptr;
+            fail();
+        }
+        TForm1::ShowMessage(text);
+    }
+};
+
+// Drags `urls` onto the window and drops them; true when the window
+// accepted the drag.
+bool Drop(QWidget *window, const QList<QUrl> &urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(400, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return true;
 }
 
 } // namespace
@@ -195,6 +233,45 @@ class WindowTest : public QObject {
         QCOMPARE(form->Label8->palette().color(QPalette::WindowText), QColor(Qt::blue));
         QCOMPARE(form->Label8->palette().color(QPalette::Window), QColor(Qt::white));
         QVERIFY(form->Label8->autoFillBackground());
+    }
+
+    // The layout's fonts exist only on Windows; elsewhere fonts of the same
+    // widths stand in, so that every caption fits inside its control.
+    void captionsFit_data() {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"Button1", "Button2", "Button3", "Button4"})
+            QTest::addRow("%s", name) << name;
+    }
+    void captionsFit() {
+        QFETCH(QString, name);
+        auto *button = form->findChild<QPushButton *>(name);
+        QVERIFY(button);
+        const QString family = QFontInfo(button->font()).family();
+        QVERIFY2(QStringList({"MS Sans Serif", "Liberation Sans", "Arimo"}).contains(family),
+                 qPrintable("drawn in " + family + " (scripts/install-deps.sh installs the fonts)"));
+        // The style's own room around the caption, and a margin beyond it.
+        const int margin = 4;
+        const QSize needed = button->sizeHint();
+        QVERIFY2(needed.width() + 2 * margin <= button->width() && needed.height() <= button->height(),
+                 qPrintable(QStringLiteral("needs %1 x %2 of %3 x %4")
+                                .arg(needed.width())
+                                .arg(needed.height())
+                                .arg(button->width())
+                                .arg(button->height())));
+    }
+    void titleAndSummaryFit() {
+        QCOMPARE(QFontInfo(form->Label7->font()).family(), QFontInfo(form->Button1->font()).family());
+        QVERIFY(form->Label7->geometry().right() < form->width() - 23);
+        const QFontMetrics title(form->Label7->font());
+        QVERIFY(title.horizontalAdvance(form->Label7->text()) <= form->Label7->width());
+        // The summary's nine lines, the widest as wide as a run can make them.
+        const QString family = QFontInfo(form->Label8->font()).family();
+        QVERIFY2(QStringList({"Courier New", "Liberation Mono", "Cousine"}).contains(family),
+                 qPrintable("drawn in " + family));
+        const QFontMetrics summary(form->Label8->font());
+        QVERIFY(9 * summary.lineSpacing() <= form->Label8->height());
+        QVERIFY(summary.horizontalAdvance(QStringLiteral("Records from 65535 (min) to 65535 (max)")) <
+                form->Label8->width());
     }
 
     void tabOrderAndAccelerators() {
@@ -364,6 +441,24 @@ class WindowTest : public QObject {
         QCOMPARE(Focus(), form->Button3);
     }
 
+    // A narrow box keeps room for its caption and the title bar's buttons.
+    void narrowMessageBox() {
+        ChooseNotes(Path("study.not"));
+        int width = 0;
+        QString title;
+        WhenModal<QMessageBox>([&](QMessageBox *box) {
+            width = box->width();
+            title = box->windowTitle();
+            box->accept();
+        });
+        form->Button3->click();
+        QCOMPARE(title, QStringLiteral("Quentra"));
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        QVERIFY2(width >= QFontMetrics(bold).horizontalAdvance(title) + 150,
+                 qPrintable(QString::number(width)));
+    }
+
     void startWithoutChoices_data() {
         QTest::addColumn<bool>("notesTaken");
         QTest::addColumn<QString>("message");
@@ -437,6 +532,99 @@ class WindowTest : public QObject {
         form->Button3->click();
         QVERIFY(QFile::exists(Path("missing.not.txt")));
         QCOMPARE(Focus(), form->Button4);
+    }
+
+    // Every exception that leaves a handler is reported like an input or
+    // output failure, and the window goes on working.
+    void everyFailureReported_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<std::function<void()>>("failure");
+        QTest::addColumn<QString>("report");
+        const std::function<void()> logic = [] { throw std::logic_error("no such state"); };
+        const std::function<void()> memory = [] { throw std::bad_alloc(); };
+        QTest::addRow("Output file, logic_error") << "Button2" << logic << "no such state.";
+        QTest::addRow("Start conversion, logic_error") << "Button3" << logic << "no such state.";
+        QTest::addRow("Start conversion, bad_alloc") << "Button3" << memory << "Out of memory.";
+    }
+    void everyFailureReported() {
+        QFETCH(QString, button);
+        QFETCH(std::function<void()>, failure);
+        QFETCH(QString, report);
+        FailingForm failing;
+        failing.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&failing));
+        failing.failure = failure;
+        BoxSeen box;
+        AnswerMessageBox(&box);
+        failing.findChild<QPushButton *>(button)->click();
+        QVERIFY(box.shown);
+        QCOMPARE(box.text, report);
+        QCOMPARE(box.title, QStringLiteral("Quentra"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, 1);
+        // Still working: the next message comes.
+        BoxSeen next;
+        AnswerMessageBox(&next);
+        failing.Button2->click();
+        QCOMPARE(next.text, QStringLiteral("Specify the EpiData notes file!"));
+    }
+
+    // A notes file named on the command line is taken as the open dialog
+    // takes it: a full path, without "." or "..".
+    void notesFileFromTheCommandLine() {
+        WriteNotes("study.not", Fixture("example1.not"));
+        QDir::setCurrent(dir->path());
+        form->OpenNotesFile("./sub/../study.not");
+        QCOMPARE(form->Label5->text(), Path("study.not"));
+        QCOMPARE(form->OutputFileName(), Path("study.not.txt"));
+        QVERIFY(form->Label6->text().isEmpty());
+        QCOMPARE(Focus(), form->Button2);
+        AcceptOutput();
+        form->Button3->click();
+        QCOMPARE(Focus(), form->Button4);
+        QFile output(Path("study.not.txt"));
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        QCOMPARE(output.readAll(), Fixture("example1.txt"));
+    }
+
+    // A file dropped on the window: as if chosen in the open dialog.
+    void droppedFiles_data() {
+        QTest::addColumn<QStringList>("dropped"); // relative to the folder; "http:" a web address
+        QTest::addColumn<QString>("taken");       // empty: the drop is refused
+        QTest::addRow("one file") << QStringList{"study.not"} << "study.not";
+        QTest::addRow("folder first") << QStringList{"sub", "study.not", "other.not"} << "study.not";
+        QTest::addRow("a folder only") << QStringList{"sub"} << "";
+        QTest::addRow("web address") << QStringList{"http:"} << "";
+    }
+    void droppedFiles() {
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, taken);
+        WriteNotes("study.not", Fixture("example1.not"));
+        WriteNotes("other.not", Fixture("example1.not"));
+        QDir(dir->path()).mkdir(QStringLiteral("sub"));
+        QList<QUrl> urls;
+        for (const QString &name : dropped)
+            urls << (name == "http:" ? QUrl(QStringLiteral("http://example.org/study.not"))
+                                     : QUrl::fromLocalFile(Path(name)));
+        form->Button4->setFocus();
+        QCOMPARE(Drop(form.get(), urls), !taken.isEmpty());
+        if (taken.isEmpty()) {
+            QVERIFY(form->Label5->text().isEmpty());
+            QCOMPARE(Focus(), form->Button4);
+            return;
+        }
+        QCOMPARE(form->Label5->text(), Path(taken));
+        QCOMPARE(form->OutputFileName(), Path(taken + ".txt"));
+        QCOMPARE(Focus(), form->Button2);
+    }
+
+    void droppingTheFileShownKeepsEverything() {
+        WriteNotes("study.not", Fixture("example1.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput(Path("chosen.txt"));
+        QVERIFY(Drop(form.get(), {QUrl::fromLocalFile(Path("study.not"))}));
+        QCOMPARE(form->Label6->text(), Path("chosen.txt"));
+        QCOMPARE(Focus(), form->Button3);
     }
 
     void plainTextEverywhere() {

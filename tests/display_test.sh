@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The desktop program on a real X display: Xvfb with the openbox window
+# manager, driven with xdotool as a user would, by keyboard and by mouse.
+# Every step must show its dialog or box, leave nothing open behind it
+# (no dialog, no popup) and hand the next key or click to the window; each
+# conversion must write what quentra-convert writes, byte for byte.
+# Usage: display_test.sh QUENTRA QUENTRA_CONVERT NOTESFILE
+# Exit status 77 (skipped) when Xvfb, openbox or xdotool is missing.
+set -uo pipefail
+
+quentra=$(readlink -f "$1") convert=$(readlink -f "$2") notes=$(readlink -f "$3")
+wait_s=${QUENTRA_DISPLAY_WAIT:-20} # per step; sanitizer builds start slowly
+limit_s=${QUENTRA_DISPLAY_LIMIT:-240} # the whole test
+
+for tool in Xvfb openbox xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIPPED: $tool is not installed (scripts/install-deps.sh installs it)"
+        exit 77
+    fi
+done
+
+# Never hang: the whole test ends after limit_s seconds whatever happens.
+if [ -z "${QUENTRA_DISPLAY_TIMED:-}" ]; then
+    export QUENTRA_DISPLAY_TIMED=1
+    exec timeout --kill-after=10 "$limit_s" bash "$0" "$@"
+fi
+
+step="start"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    [ -n "${QUENTRA_DISPLAY_KEEP:-}" ] && echo "kept: $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "FAIL at \"$step\": not done after $limit_s s"; exit 1' TERM
+
+fail() {
+    echo "FAIL at \"$step\": $*"
+    if command -v import >/dev/null && [ -n "${QUENTRA_DISPLAY_SHOTS:-}" ]; then
+        import -window root "$QUENTRA_DISPLAY_SHOTS/failure.png" 2>/dev/null &&
+            echo "screen: $QUENTRA_DISPLAY_SHOTS/failure.png"
+    fi
+    exit 1
+}
+
+# Polls `condition` every 0.1 s until it holds, or fails after wait_s.
+until_true() {
+    local what=$1
+    shift
+    local tries=$((wait_s * 10))
+    until "$@"; do
+        tries=$((tries - 1))
+        [ $tries -gt 0 ] || fail "$what"
+        sleep 0.1
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+display_known() { [ -s "$work/display" ]; }
+until_true "Xvfb did not start: $(cat "$work/xvfb.log" 2>/dev/null)" display_known
+export DISPLAY=":$(head -n1 "$work/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY # the tests' offscreen platform is not this one
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+
+active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+# The only window of the program on screen is the main window.
+alone() { [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null)" = "$main" ]; }
+# More windows than the main window and one dialog: the completer's list.
+popup_up() { [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)" -ge 3 ]; }
+
+# Starts the program in the work folder with the given arguments.
+start() {
+    step="start quentra $*"
+    (cd "$work" && exec "$quentra" "$@") >"$work/quentra.log" 2>&1 &
+    app=$!
+    pids+=("$app")
+    until_true "the main window did not become active" active_is "Quentra 1.0"
+    main=$(xdotool getactivewindow)
+}
+
+# One step: `action`, after which the window `opens` must be the active one.
+expect() {
+    local opens=$1
+    shift
+    "$@"
+    until_true "\"$opens\" did not come up" active_is "$opens"
+}
+
+# Back in the main window, with nothing left open.
+back() {
+    until_true "the main window is not active again" active_is "Quentra 1.0"
+    until_true "something stayed open beside the main window" alone
+}
+
+# Types a file name into the open dialog, as a user would; waits for the
+# name completer's list, which appears as the name is typed.
+type_name() {
+    xdotool type --delay 30 "$1"
+    local tries=30
+    until popup_up || [ $tries -eq 0 ]; do
+        tries=$((tries - 1))
+        sleep 0.1
+    done
+    sleep 0.3
+}
+
+# Ends the program with `action`; it must exit with status 0.
+finish() {
+    "$@"
+    local tries=$((wait_s * 10))
+    while kill -0 "$app" 2>/dev/null; do
+        tries=$((tries - 1))
+        [ $tries -gt 0 ] || fail "the program did not end"
+        sleep 0.1
+    done
+    wait "$app"
+    local status=$?
+    [ $status -eq 0 ] || fail "the program ended with status $status: $(cat "$work/quentra.log")"
+}
+
+# The output must be the converter's, byte for byte.
+converted() {
+    local name=$1
+    step="compare $name.txt"
+    "$convert" -o "$work/expected-$name.txt" "$work/$name" >/dev/null || fail "quentra-convert failed"
+    local tries=$((wait_s * 10))
+    until cmp -s "$work/expected-$name.txt" "$work/$name.txt"; do
+        tries=$((tries - 1))
+        [ $tries -gt 0 ] || fail "$name.txt differs from quentra-convert's output"
+        sleep 0.1
+    done
+    echo "ok: $name.txt equals quentra-convert's output"
+}
+
+click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
+
+cp "$notes" "$work/keys.not"
+cp "$notes" "$work/mouse.not"
+cp "$notes" "$work/argument.not"
+
+echo "== keyboard"
+start
+step="Alt+O before a notes file"
+expect "Quentra" xdotool key alt+o
+step="Return closes the box"
+xdotool key Return
+back
+step="Alt+N"
+expect "read EpiData .not file" xdotool key alt+n
+step="typed name and Return"
+type_name "$work/keys.not"
+xdotool key Return
+back
+step="Alt+O"
+expect "output file" xdotool key alt+o
+step="Escape accepts the proposed name"
+xdotool key Escape
+back
+step="Alt+S"
+xdotool key alt+s
+converted keys.not
+back
+step="Alt+E"
+finish xdotool key alt+e
+
+echo "== mouse"
+start
+step="click on EpiData notes file"
+expect "read EpiData .not file" click 81 73
+step="typed name and Return"
+type_name "$work/mouse.not"
+xdotool key Return
+back
+step="click on Output file"
+expect "output file" click 81 118
+step="Return confirms the proposed name"
+xdotool key Return
+back
+step="click on Start conversion"
+click 96 332
+converted mouse.not
+back
+step="click on Exit"
+finish click 240 332
+
+echo "== a notes file named on the command line"
+start argument.not
+step="Alt+O"
+expect "output file" xdotool key alt+o
+step="Escape accepts the proposed name"
+xdotool key Escape
+back
+step="Alt+S"
+xdotool key alt+s
+converted argument.not
+back
+step="Alt+F4"
+finish xdotool key alt+F4
+
+echo "PASS"
