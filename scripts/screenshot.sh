@@ -1,38 +1,48 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot: the real window under Xvfb after a
-# conversion of a sample, driven with xdotool, captured with ImageMagick.
+# Takes the README's screenshot: the real window, on Xvfb with the openbox
+# window manager, after converting samples/clinic-record.not from its own
+# folder, driven by keyboard with xdotool and captured with ImageMagick.
 # Usage: scripts/screenshot.sh [OUTPUT.png]   (default docs/window.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-docs/window.png}
-scripts/install-deps.sh xvfb xdotool imagemagick xauth
+root=$PWD
+out=$(realpath -m "${1:-docs/window.png}")
+scripts/install-deps.sh xvfb openbox xdotool imagemagick fonts-liberation2
 cmake --build build -j2 --target quentra >/dev/null
 
-export DISPLAY=:97
-Xvfb "$DISPLAY" -screen 0 1280x800x24 >/dev/null 2>&1 &
-xvfb=$!
 work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 2
-cp samples/clinic-record.not "$work/"
-(cd "$work" && exec "$OLDPWD/build/app/quentra") >/dev/null 2>&1 &
-sleep 1.5
-# Without a window manager the keyboard follows the pointer.
-xdotool mousemove 216 253 click 1 # EpiData notes file
-sleep 2
-xdotool type --delay 10 "$work/clinic-record.not"
-xdotool key Escape # the name completer's list
-xdotool key Return
-sleep 2
-# The focused button takes Return: Output file, then the save dialog's
-# proposed name, then Start conversion.
-xdotool mousemove 531 400 key Return
-sleep 2
-xdotool key Return
-sleep 2
-xdotool key Return
-sleep 2
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work" "$root/samples/clinic-record.not.txt"' EXIT
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break || sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+
+# Waits until the active window has the given caption.
+active() {
+    for _ in $(seq 100); do
+        [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ] && return 0
+        sleep 0.1
+    done
+    echo "\"$1\" did not come up" >&2
+    exit 1
+}
+
+(cd samples && exec "$root/build/app/quentra" clinic-record.not) >/dev/null 2>&1 &
+pids+=($!)
+active "Quentra 1.0"
+window=$(xdotool getactivewindow)
+xdotool key alt+o
+active "output file"
+xdotool key Escape # accepts the proposed name
+active "Quentra 1.0"
+xdotool key alt+s
+for _ in $(seq 100); do [ -s samples/clinic-record.not.txt ] && break || sleep 0.1; done
+sleep 1
 mkdir -p "$(dirname "$out")"
-import -window root -crop 792x369+135+168 +repage "$out"
-kill %2 2>/dev/null || true
+import -frame -window "$window" "$out"
+xdotool key alt+e
 echo "$out"
