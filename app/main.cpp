@@ -3,7 +3,6 @@
 #include "unit1.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 #include <cstring>
@@ -39,7 +38,6 @@ int main(int argc, char *argv[]) {
     // caption.
     QApplication::setApplicationName(QStringLiteral("Quentra"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quentra.xpm")));
 
     // Names, not options: the notes file, after an optional "--".
     int first = 1;
@@ -52,6 +50,7 @@ int main(int argc, char *argv[]) {
     }
 
     TForm1 Form1;
+    QApplication::setWindowIcon(Form1.windowIcon()); // the message boxes' too
     if (first < argc)
         Form1.OpenNotesFile(argv[first]);
     Form1.show();

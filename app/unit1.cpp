@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QGridLayout>
+#include <QIcon>
 #include <QMimeData>
 #include <QScreen>
 #include <QSpacerItem>
@@ -89,6 +90,10 @@ QString DisplayText(const std::string &text) {
 TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     Q_INIT_RESOURCE(quentra); // the icon, linked in from a static library
     setupUi(this);
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/quentra-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     // The layout places the client area; the frame goes to 135, 168.
     move(135, 168);
 

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-base-dev libgl-dev fonts-dejavu-core)
-# The window's fonts, and what its real-display test drives it with.
-BUILD_PACKAGES+=(fonts-liberation2 xvfb openbox xdotool)
+# The window's fonts; what its real-display test drives it with; what checks its install.
+BUILD_PACKAGES+=(fonts-liberation2 xvfb openbox xdotool desktop-file-utils shared-mime-info)
 
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=("${BUILD_PACKAGES[@]}")

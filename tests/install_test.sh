@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# `cmake --install` into an empty prefix: the two programs, the desktop
+# entry (which must pass desktop-file-validate without a word), the notes
+# files' MIME type, and the icon in every hicolor size.
+# Usage: install_test.sh BUILD_DIR
+set -uo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+env -u DESTDIR cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 || {
+    cat "$prefix.log"
+    rm -f "$prefix.log"
+    exit 1
+}
+rm -f "$prefix.log"
+share=$prefix/share
+
+for program in quentra quentra-convert; do
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing"
+done
+
+entry=$share/applications/quentra.desktop
+if [ -f "$entry" ]; then
+    grep -qx 'Exec=quentra %f' "$entry" || fail "the desktop entry does not pass a file"
+    grep -qx 'MimeType=text/x-epidata-notes;' "$entry" || fail "the desktop entry names no notes type"
+    said=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate failed"
+    [ -z "$said" ] || fail "desktop-file-validate: $said"
+else
+    fail "the desktop entry is missing"
+fi
+
+[ -f "$share/mime/packages/quentra.xml" ] || fail "the MIME package is missing"
+# The install updated the prefix's MIME database: *.not is a notes file.
+grep -qx '60:text/x-epidata-notes:\*\.not' "$share/mime/globs2" 2>/dev/null ||
+    fail "the MIME database does not give *.not the notes type"
+
+[ -f "$share/icons/hicolor/scalable/apps/quentra.svg" ] || fail "the scalable icon is missing"
+for size in 16 22 24 32 48 64 128 256; do
+    icon=$share/icons/hicolor/${size}x$size/apps/quentra.png
+    # A PNG's width and height: big-endian, 16 bytes in.
+    [ "$(od --endian=big -An -tu4 -j16 -N8 "$icon" 2>/dev/null | tr -s ' ')" = " $size $size" ] ||
+        fail "no ${size} x $size icon"
+done
+
+[ $failures -eq 0 ] && echo "PASS"
+exit $((failures > 0))
