@@ -1,0 +1,46 @@
+// Standard input, standard output and the terminal, for quentra-convert.
+#pragma once
+
+#include "conversion/conversion_run.h"
+#include "conversion/formats/text.h"
+#include "conversion/line_reader.h"
+
+#include <cstdio>
+#include <string>
+
+namespace quentra {
+namespace cli {
+
+// The notes file's bytes from standard input, unchanged (binary mode on
+// Windows). Failures throw IoFailure.
+class StandardInput : public ByteSource {
+  public:
+    StandardInput();
+    std::size_t Read(char *buffer, std::size_t size) override;
+};
+
+// The output's bytes to standard output, unchanged. Failures throw
+// IoFailure.
+class StandardOutput : public OutputWriter {
+  public:
+    void Open(const std::string &outputFileName) override;
+    void Write(std::string_view bytes) override;
+    void Close() override;
+};
+
+// Writes our 8-bit texts (file names, summaries, messages) to a stream:
+// where the stream is a terminal they are shown as the window shows them
+// (formats::DisplayText); anywhere else their bytes go out unchanged.
+class Console {
+  public:
+    explicit Console(const formats::CodePage &codePage);
+    // The text, its CRs as line ends, and a line end after it.
+    void PutLines(std::FILE *stream, const std::string &text) const;
+
+  private:
+    const formats::CodePage &codePage_;
+    bool utf8Terminal_;
+};
+
+} // namespace cli
+} // namespace quentra
