@@ -108,7 +108,8 @@ class Converter {
         quentra::formats::FileOutput file;
         quentra::cli::StandardOutput standardOutput;
         quentra::formats::FormatWriter writer(options_.format, codePage_,
-                                              toStdout ? static_cast<quentra::OutputWriter &>(standardOutput) : file);
+                                              toStdout ? static_cast<quentra::OutputWriter &>(standardOutput)
+                                                       : file);
         OutputTracker tracker(writer);
         quentra::cli::StandardInput standardInput;
         CommandLineWindow window(notesShown);
@@ -123,7 +124,8 @@ class Converter {
                 Report(notesShown, "there are no entries in the notes file! Conversion stopped.");
                 return false;
             default:
-                Report(notesShown, "is not an original EpiData .not-file for data entry notes! Conversion stopped.");
+                Report(notesShown,
+                       "is not an original EpiData .not-file for data entry notes! Conversion stopped.");
                 return false;
             }
         } catch (const quentra::IoFailure &failure) {
@@ -143,8 +145,8 @@ class Converter {
         console_.PutLines(summaryStream, window.Summary());
         if (std::size_t replaced = writer.Replaced())
             Report(outputShown, std::to_string(replaced) + (replaced == 1 ? " character" : " characters") +
-                                    " that " + quentra::formats::FormatName(options_.format) + " cannot hold (" +
-                                    writer.Unholdable() + ") written as U+FFFD");
+                                    " that " + quentra::formats::FormatName(options_.format) +
+                                    " cannot hold (" + writer.Unholdable() + ") written as U+FFFD");
         return true;
     }
 

@@ -4,7 +4,8 @@
 set -u
 convert=$1
 fixtures=$2
-work=$(mktemp -d)
+# A blank in the path: every name below must survive it.
+work=$(mktemp -d "${TMPDIR:-/tmp}/quentra cli.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 passed=0
 failed=0
@@ -23,53 +24,126 @@ run() { # runs the converter, keeping its exit status, stdout and stderr
     status=$?
 }
 
-# Every fixture: the output file byte for byte, the summary on stdout.
+hex() { od -An -tx1 "$1"; }
+
+# Every fixture: the output file byte for byte, the summary on stdout; the
+# same with --format tsv.
 for notes in "$fixtures"/*.not; do
     name=$(basename "$notes" .not)
     cp "$notes" "$work/$name.not"
     run "$work/$name.not"
     check "$name: exit status" 0 "$status"
-    check "$name: output" "$(od -An -tx1 "$fixtures/$name.txt")" "$(od -An -tx1 "$work/$name.not.txt")"
-    check "$name: summary" "$(od -An -tx1 "$fixtures/$name.summary")" "$(od -An -tx1 "$work/stdout")"
+    check "$name: output" "$(hex "$fixtures/$name.txt")" "$(hex "$work/$name.not.txt")"
+    check "$name: summary" "$(hex "$fixtures/$name.summary")" "$(hex "$work/stdout")"
     check "$name: stderr" "" "$(cat "$work/stderr")"
+    run --format tsv -o "$work/$name.tsv" "$work/$name.not"
+    check "$name: --format tsv" "$(hex "$fixtures/$name.txt")" "$(hex "$work/$name.tsv")"
 done
 
-# -o names the output.
-run -o "$work/chosen.txt" "$fixtures/example3.not"
-check "-o: status" 0 "$status"
-check "-o: output" "$(cat "$fixtures/example3.txt")" "$(cat "$work/chosen.txt")"
-run --output="$work/chosen2.txt" "$fixtures/example3.not"
-check "--output=: output" "$(cat "$fixtures/example3.txt")" "$(cat "$work/chosen2.txt")"
+# -o names the output, in each of its spellings.
+for args in "-o|$work/chosen.txt" "-o$work/chosen.txt" "--output|$work/chosen.txt" "--output=$work/chosen.txt"; do
+    IFS='|' read -r -a argv <<<"$args"
+    rm -f "$work/chosen.txt"
+    run "${argv[@]}" "$fixtures/example3.not"
+    check "$args: status" 0 "$status"
+    check "$args: output" "$(cat "$fixtures/example3.txt")" "$(cat "$work/chosen.txt")"
+done
+
+# The default output name follows the format.
+cp "$fixtures/example1.not" "$work/study.not"
+for format in tsv:txt csv:csv xlsx:xlsx dta:dta sav:sav; do
+    run -f "${format%%:*}" "$work/study.not"
+    if grep -q "this build cannot write" "$work/stderr"; then
+        check "-f ${format%%:*}: left out plainly" 2 "$status"
+        continue
+    fi
+    check "-f ${format%%:*}: status" 0 "$status"
+    check "-f ${format%%:*}: default name" yes "$([ -s "$work/study.not.${format##*:}" ] && echo yes || echo no)"
+done
 
 # Usage errors: exit 2, a one-line hint, nothing converted.
-for args in "" "-o" "-x $fixtures/example1.not" "-o $work/a.txt $fixtures/example1.not $fixtures/example2.not"; do
-    # shellcheck disable=SC2086
-    run $args
+usage_cases=(
+    ""
+    "-o"
+    "-x|$fixtures/example1.not"
+    "-o|$work/a.txt|$fixtures/example1.not|$fixtures/example2.not"
+    "-f|pdf|$fixtures/example1.not"
+    "--format"
+    "-f|csv|--format=csv|$fixtures/example1.not"
+    "-e|no-such-code-page|$fixtures/example1.not"
+    "-e|UTF-8|$fixtures/example1.not"
+    "-"
+)
+for args in "${usage_cases[@]}"; do
+    argv=()
+    [ -n "$args" ] && IFS='|' read -r -a argv <<<"$args"
+    run "${argv[@]}"
     check "usage '$args': status" 2 "$status"
     check "usage '$args': one line" 1 "$(wc -l <"$work/stderr")"
+    check "usage '$args': nothing on stdout" "" "$(cat "$work/stdout")"
 done
+check "no stray output" no "$([ -e "$work/a.txt" ] && echo yes || echo no)"
 run --help
 check "--help: status" 0 "$status"
-check "--help: usage line" "Usage: quentra-convert [-o OUTPUT] NOTESFILE..." "$(head -n 1 "$work/stdout")"
+check "--help: usage line" "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE..." \
+    "$(head -n 1 "$work/stdout")"
 run --version
 check "--version" "quentra-convert 1.0" "$(cat "$work/stdout")"
 
-# A stop: its message on stderr, no output file, exit 1.
+# Stops: one line naming the program and the notes file, no output, exit 1.
 printf 'not a notes file\n' >"$work/plain.not"
+printf 'Data entry notes for x.rec\r\n--\r\n\r\n' >"$work/empty.not"
 run "$work/plain.not"
 check "stop: status" 1 "$status"
-check "stop: message" "File \"$work/plain.not\"
-is not an original EpiData .not-file for data entry notes!
+check "stop: message" "quentra-convert: $work/plain.not: is not an original EpiData .not-file for data entry notes! Conversion stopped." "$(cat "$work/stderr")"
+check "stop: no output" no "$([ -e "$work/plain.not.txt" ] && echo yes || echo no)"
+run "$work/empty.not"
+check "no entries: status" 1 "$status"
+check "no entries: message" "quentra-convert: $work/empty.not: there are no entries in the notes file! Conversion stopped." "$(cat "$work/stderr")"
+check "no entries: no output" no "$([ -e "$work/empty.not.txt" ] && echo yes || echo no)"
 
-Conversion stopped." "$(cat "$work/stderr")"
-check "stop: no output" "no" "$([ -e "$work/plain.not.txt" ] && echo yes || echo no)"
-
-# A failure: prog: file: text. on stderr, and the next file still converts.
+# Failures name the file that failed, and the next file still converts.
 cp "$fixtures/example2.not" "$work/second.not"
 run "$work/missing.not" "$work/second.not"
-check "failure: status" 1 "$status"
-check "failure: message" "quentra-convert: $work/missing.not: Datei nicht gefunden." "$(cat "$work/stderr")"
-check "failure: next file converted" "$(cat "$fixtures/example2.txt")" "$(cat "$work/second.not.txt")"
+check "notes failure: status" 1 "$status"
+check "notes failure: message" "quentra-convert: $work/missing.not: Datei nicht gefunden." "$(cat "$work/stderr")"
+check "notes failure: next file converted" "$(cat "$fixtures/example2.txt")" "$(cat "$work/second.not.txt")"
+for format in tsv csv; do
+    run -f "$format" -o "$work/nodir/out.$format" "$fixtures/example1.not"
+    check "output failure $format: status" 1 "$status"
+    check "output failure $format: message" "quentra-convert: $work/nodir/out.$format: $(printf 'Ung\xc3\xbcltiger Dateiname.')" \
+        "$(cat "$work/stderr")"
+done
+
+# Several notes files: each summary says where it came from and went.
+cp "$fixtures/example3.not" "$work/third.not"
+run -f csv "$work/second.not" "$work/third.not"
+check "several: status" 0 "$status"
+check "several: summaries" "$work/second.not: converted to $work/second.not.csv
+$(cat "$fixtures/example2.summary")
+$work/third.not: converted to $work/third.not.csv
+$(cat "$fixtures/example3.summary")" "$(cat "$work/stdout")"
+
+# Standard input and output: the same bytes; the summary moves to stderr.
+run -o "$work/from-stdin.txt" - <"$fixtures/bytes.not"
+check "stdin: status" 0 "$status"
+check "stdin: output" "$(hex "$fixtures/bytes.txt")" "$(hex "$work/from-stdin.txt")"
+check "stdin: summary" "$(hex "$fixtures/bytes.summary")" "$(hex "$work/stdout")"
+run -o - "$fixtures/bytes.not"
+check "stdout: status" 0 "$status"
+check "stdout: output" "$(hex "$fixtures/bytes.txt")" "$(hex "$work/stdout")"
+check "stdout: summary on stderr" "$(hex "$fixtures/bytes.summary")" "$(hex "$work/stderr")"
+run -o - - <"$work/plain.not"
+check "stdin stop: names standard input" "quentra-convert: (standard input): is not an original EpiData .not-file for data entry notes! Conversion stopped." "$(cat "$work/stderr")"
+
+# On a UTF-8 terminal the summary reads as the window shows it; the file
+# name's byte 0xFC is Windows-1252's u with diaeresis.
+if command -v script >/dev/null; then
+    cp "$fixtures/bytes.not" "$work/bytes.not"
+    LC_ALL=C.UTF-8 script -qec "$(printf '%q ' "$convert" "$work/bytes.not")" /dev/null </dev/null >"$work/terminal"
+    check "terminal: summary decoded" " EpiData .rec-file: $(printf 'st\xc3\xbcdie.rec')" \
+        "$(tr -d '\r' <"$work/terminal" | grep 'EpiData')"
+fi
 
 # The output may not be the notes file itself, however it is named.
 cp "$fixtures/example1.not" "$work/self.not"

@@ -79,8 +79,9 @@ void FileOutput::Close() {
 
 struct FormatWriter::State {
     State(OutputFormat f, const CodePage &codePage, OutputWriter &s)
-        : format(f), sink(s), decoder(codePage, f == OutputFormat::Xlsx ? CellDecoder::Holds::XmlCharactersOnly
-                                                                         : CellDecoder::Holds::AllButNul),
+        : format(f), sink(s),
+          decoder(codePage, f == OutputFormat::Xlsx ? CellDecoder::Holds::XmlCharactersOnly
+                                                    : CellDecoder::Holds::AllButNul),
           buffer(s) {}
 
     void CsvRow(std::string_view row) {

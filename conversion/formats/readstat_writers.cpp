@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace quentra {
 namespace formats {
@@ -70,8 +71,8 @@ void WriteWithReadStat(Kind kind, const Table &table, OutputWriter &sink, const 
         for (std::size_t row = 1; row < table.RowCount(); ++row)
             longest = std::max(longest, table.Cell(row, column).size());
         if (kind == Kind::Spss && longest > kSavMaxCellBytes)
-            throw FormatFailure("a cell of " + std::to_string(longest) + " bytes in column '" + names[column] +
-                                "' is longer than the " + std::to_string(kSavMaxCellBytes) +
+            throw FormatFailure("a cell of " + std::to_string(longest) + " bytes in column '" +
+                                names[column] + "' is longer than the " + std::to_string(kSavMaxCellBytes) +
                                 " bytes an SPSS string holds");
         longStrings[column] = kind == Kind::Stata && longest > kStataMaxStr;
         widths[column] = std::max<std::size_t>(longest, 1);
@@ -82,13 +83,22 @@ void WriteWithReadStat(Kind kind, const Table &table, OutputWriter &sink, const 
     readstat_set_data_writer(writer.get(), WriteBytes);
     std::array<readstat_variable_t *, kColumns> variables;
     for (std::size_t column = 0; column < kColumns; ++column) {
-        variables[column] = readstat_add_variable(
-            writer.get(), names[column].c_str(), longStrings[column] ? READSTAT_TYPE_STRING_REF : READSTAT_TYPE_STRING,
-            longStrings[column] ? 0 : widths[column]);
-        readstat_variable_set_label(variables[column],
-                                    std::string(FirstCharacters(header[column], kMaxLabelCharacters)).c_str());
+        variables[column] =
+            readstat_add_variable(writer.get(), names[column].c_str(),
+                                  longStrings[column] ? READSTAT_TYPE_STRING_REF : READSTAT_TYPE_STRING,
+                                  longStrings[column] ? 0 : widths[column]);
+        readstat_variable_set_label(
+            variables[column], std::string(FirstCharacters(header[column], kMaxLabelCharacters)).c_str());
     }
     long rows = static_cast<long>(table.RowCount() > 0 ? table.RowCount() - 1 : 0);
+    // The file's map gives the size of the long strings ahead of the data,
+    // so every one of them is handed over before the writing begins.
+    std::vector<readstat_string_ref_t *> refs;
+    for (std::size_t row = 1; row < table.RowCount(); ++row)
+        for (std::size_t column = 0; column < kColumns; ++column)
+            if (longStrings[column])
+                refs.push_back(
+                    readstat_add_string_ref(writer.get(), std::string(table.Cell(row, column)).c_str()));
 
     sink.Open(outputFileName);
     if (kind == Kind::Stata) {
@@ -98,15 +108,17 @@ void WriteWithReadStat(Kind kind, const Table &table, OutputWriter &sink, const 
         Check(readstat_begin_writing_sav(writer.get(), &output, rows), output, format);
     }
     std::string cell;
+    std::size_t nextRef = 0;
     for (std::size_t row = 1; row < table.RowCount(); ++row) {
         Check(readstat_begin_row(writer.get()), output, format);
         for (std::size_t column = 0; column < kColumns; ++column) {
-            cell.assign(table.Cell(row, column));
             if (longStrings[column]) {
-                readstat_string_ref_t *ref = readstat_add_string_ref(writer.get(), cell.c_str());
-                Check(readstat_insert_string_ref(writer.get(), variables[column], ref), output, format);
+                Check(readstat_insert_string_ref(writer.get(), variables[column], refs[nextRef++]), output,
+                      format);
             } else {
-                Check(readstat_insert_string_value(writer.get(), variables[column], cell.c_str()), output, format);
+                cell.assign(table.Cell(row, column));
+                Check(readstat_insert_string_value(writer.get(), variables[column], cell.c_str()), output,
+                      format);
             }
         }
         Check(readstat_end_row(writer.get()), output, format);

@@ -31,7 +31,8 @@ CellDecoder::CellDecoder(const CodePage &codePage, Holds holds) {
         bool replace = false;
         for (char c : text) {
             unsigned char u = static_cast<unsigned char>(c);
-            if (u == 0 || (holds == Holds::XmlCharactersOnly && u < 0x20 && u != '\t' && u != '\n' && u != '\r'))
+            if (u == 0 ||
+                (holds == Holds::XmlCharactersOnly && u < 0x20 && u != '\t' && u != '\n' && u != '\r'))
                 replace = true;
         }
         replaces_[b] = replace;
@@ -68,8 +69,8 @@ std::size_t Table::MaxCharacters(std::size_t column, std::size_t fromRow) const 
 }
 
 std::size_t CountCharacters(std::string_view utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string_view FirstCharacters(std::string_view utf8, std::size_t characters) {
@@ -83,8 +84,8 @@ std::string_view FirstCharacters(std::string_view utf8, std::size_t characters) 
 
 NameRules StataNameRules() {
     return {32,
-            {"_all", "_b", "byte", "_coef", "_cons", "double", "float", "if", "in", "int", "long", "_n", "_pi",
-             "_pred", "_rc", "_skip", "strl", "using", "with"},
+            {"_all", "_b", "byte", "_coef", "_cons", "double", "float", "if", "in", "int", "long", "_n",
+             "_pi", "_pred", "_rc", "_skip", "strl", "using", "with"},
             true};
 }
 
@@ -114,7 +115,7 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 } // namespace
 
 std::array<std::string, kColumns> VariableNames(const std::array<std::string, kColumns> &header,
-                                               const NameRules &rules) {
+                                                const NameRules &rules) {
     std::array<std::string, kColumns> names;
     std::vector<std::string> taken;
     for (std::size_t column = 0; column < kColumns; ++column) {

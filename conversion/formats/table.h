@@ -84,7 +84,7 @@ NameRules SpssNameRules();
 // "v" ahead, reserved words a "_" behind, and a name already taken (in any
 // letter case) a number behind.
 std::array<std::string, kColumns> VariableNames(const std::array<std::string, kColumns> &header,
-                                               const NameRules &rules);
+                                                const NameRules &rules);
 
 // Characters (not bytes) of a UTF-8 text.
 std::size_t CountCharacters(std::string_view utf8);

@@ -155,7 +155,8 @@ CodePage CodePage::Windows1252() {
 CodePage CodePage::Named(const std::string &name) {
     CodePage page;
     page.name_ = name;
-    if (!FillTable(name, page.utf8_))
+    // An empty name would be the locale's own code page to iconv.
+    if (name.empty() || !FillTable(name, page.utf8_))
         throw UnknownCodePage("unknown 8-bit code page '" + name + "'");
     return page;
 }

@@ -46,7 +46,8 @@ class TemporaryFile {
 
 void Check(lxw_error error) {
     if (error != LXW_NO_ERROR)
-        throw FormatFailure(std::string("libxlsxwriter could not write the workbook: ") + lxw_strerror(error));
+        throw FormatFailure(std::string("libxlsxwriter could not write the workbook: ") +
+                            lxw_strerror(error));
 }
 
 } // namespace
