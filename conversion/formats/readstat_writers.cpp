@@ -6,6 +6,7 @@
 
 #include <readstat.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <vector>
