@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# quentra.exe under Wine, driven by keyboard on the system's real file
+# dialogs as a new user would: Alt+N, the notes file's path typed and Enter,
+# Alt+O, Escape (the proposed output file), Alt+S, Alt+E. The output must
+# equal the Linux build's byte for byte, and the program must end with 0.
+# Usage: tests/win32_e2e.sh QUENTRA_EXE LINUX_QUENTRA_CONVERT NOTES_FILE [SCREENSHOT.png]
+# Needs DISPLAY with a window manager (openbox) and a ready Wine prefix.
+# With SCREENSHOT, the notes file is put in C:\Data and the window is
+# captured after the conversion.
+set -euo pipefail
+exe=$(realpath "$1")
+linux_convert=$(realpath "$2")
+notes_source=$(realpath "$3")
+screenshot=${4:+$(realpath -m "$4")}
+
+work=$(mktemp -d)
+folder=$work
+if [ -n "$screenshot" ]; then
+    folder=${WINEPREFIX:-$HOME/.wine}/drive_c/Data
+    mkdir "$folder"
+fi
+program=
+cleanup() {
+    [ -z "$program" ] || kill "$program" 2>/dev/null || true
+    rm -rf "$work"
+    [ "$folder" = "$work" ] || rm -rf "$folder"
+}
+trap cleanup EXIT
+fail() {
+    echo "win32 e2e: $*" >&2
+    [ ! -s "$work/wine.log" ] || sed 's/^/wine: /' "$work/wine.log" >&2
+    exit 1
+}
+
+name=$(basename "$notes_source")
+cp "$notes_source" "$folder/$name"
+"$linux_convert" -o "$work/expected.txt" "$folder/$name" >/dev/null
+notes=$(winepath -w "$folder/$name")
+output=$folder/$name.txt
+
+# Waits for a window of that exact title to appear (or, with "gone", to
+# disappear); prints its id.
+window() {
+    local title=$1 state=${2:-up} id deadline=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -1 || true)
+        if [ "$state" = up ] && [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        if [ "$state" = gone ] && [ -z "$id" ]; then
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "window \"$title\" not $state after 30 s"
+}
+# Presses keys in the window once it has the keyboard.
+keys() {
+    local id=$1
+    shift
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || true
+    sleep 0.3
+    xdotool key --clearmodifiers "$@"
+}
+
+(cd "$folder" && exec wine "$exe" 2>"$work/wine.log") &
+program=$!
+main=$(window 'Quentra 1\.0')
+
+keys "$main" alt+n
+open=$(window 'read EpiData \.not file')
+xdotool windowactivate --sync "$open" >/dev/null 2>&1 || true
+sleep 0.3
+xdotool type --delay 20 "$notes"
+xdotool key Return
+window 'read EpiData \.not file' gone
+
+keys "$main" alt+o
+save=$(window 'output file')
+keys "$save" Escape
+window 'output file' gone
+
+keys "$main" alt+s
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ]; do
+    [ -s "$output" ] && break
+    sleep 0.1
+done
+[ -s "$output" ] || fail "no output file after Start conversion"
+sleep 0.5
+if [ -n "$screenshot" ]; then
+    mkdir -p "$(dirname "$screenshot")"
+    import -frame -window "$main" "$screenshot"
+fi
+keys "$main" alt+e
+
+status=0
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ]; do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$program" 2>/dev/null && fail "the program did not end after Alt+E"
+wait "$program" || status=$?
+program=
+[ "$status" -eq 0 ] || fail "exit code $status"
+cmp "$work/expected.txt" "$output" || fail "the output differs from the Linux build's"
+echo "win32 e2e: keyboard path converted $name like the Linux build, exit code 0"

@@ -1,0 +1,562 @@
+// The Win32 main window, created for real and driven with the messages a
+// user's clicks and keys send; the file dialogs and message boxes are
+// answered by a script instead of the system.
+
+#include "unit1.h"
+
+#include "test_support.h"
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using quentra::test::Fixture;
+using quentra::test::ReadFile;
+using quentra::test::TempDir;
+using quentra::test::WriteFile;
+
+namespace {
+
+// What a file dialog was opened with.
+struct DialogSeen {
+    bool save = false;
+    HWND owner = nullptr;
+    std::string title, filter, fileName, initialDir, defaultExtension;
+    DWORD filterIndex = 0;
+    DWORD flags = 0;
+};
+
+struct BoxSeen {
+    HWND owner = nullptr;
+    std::string text, caption;
+    UINT type = 0;
+};
+
+// "a\0b\0c\0d\0\0" as "a|b|c|d".
+std::string FilterText(const char *filter) {
+    std::string text;
+    for (const char *entry = filter; entry && *entry; entry += std::strlen(entry) + 1)
+        text += (text.empty() ? "" : "|") + std::string(entry);
+    return text;
+}
+
+class ScriptedDialogs : public Dialogs {
+  public:
+    // The answers of the next file dialogs, in order: a name typed and
+    // confirmed, or nullopt for Cancel.
+    std::deque<std::optional<std::string>> answers;
+    std::vector<DialogSeen> dialogs;
+    std::vector<BoxSeen> boxes;
+    // Thrown from the next file dialog instead of an answer.
+    std::function<void()> failure;
+
+    BOOL OpenFileName(OPENFILENAMEA &dialog) override { return Answer(dialog, false); }
+    BOOL SaveFileName(OPENFILENAMEA &dialog) override { return Answer(dialog, true); }
+    int MessageBox(HWND owner, const char *text, const char *caption, UINT type) override {
+        boxes.push_back({owner, text, caption, type});
+        return IDOK;
+    }
+
+  private:
+    BOOL Answer(OPENFILENAMEA &dialog, bool save) {
+        DialogSeen seen;
+        seen.save = save;
+        seen.owner = dialog.hwndOwner;
+        seen.title = dialog.lpstrTitle ? dialog.lpstrTitle : "";
+        seen.filter = FilterText(dialog.lpstrFilter);
+        seen.filterIndex = dialog.nFilterIndex;
+        seen.fileName = dialog.lpstrFile;
+        seen.initialDir = dialog.lpstrInitialDir ? dialog.lpstrInitialDir : "";
+        seen.defaultExtension = dialog.lpstrDefExt ? dialog.lpstrDefExt : "";
+        seen.flags = dialog.Flags;
+        dialogs.push_back(seen);
+        if (failure) {
+            auto fail = std::move(failure);
+            failure = nullptr;
+            fail();
+        }
+        if (answers.empty()) {
+            ADD_FAILURE() << "a file dialog opened that the test did not expect";
+            return FALSE;
+        }
+        std::optional<std::string> answer = answers.front();
+        answers.pop_front();
+        if (!answer)
+            return FALSE;
+        EXPECT_LT(answer->size(), dialog.nMaxFile);
+        answer->copy(dialog.lpstrFile, answer->size());
+        dialog.lpstrFile[answer->size()] = '\0';
+        return TRUE;
+    }
+};
+
+std::string Text(HWND window) {
+    std::string text(GetWindowTextLengthA(window), '\0');
+    text.resize(GetWindowTextA(window, text.data(), static_cast<int>(text.size() + 1)));
+    return text;
+}
+
+// The summary of a fixture as Label8 holds it: its fixture has a line feed
+// for every CR, and one at its end.
+std::string ShownSummary(const std::string &fixture) {
+    std::string text = Fixture(fixture + ".summary");
+    text.pop_back();
+    for (char &c : text)
+        if (c == '\n')
+            c = '\r';
+    return text;
+}
+
+// Delivers the messages waiting for this thread, as the program's loop
+// does.
+void Pump(TForm1 &form) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam)); // kept for the test to see
+            return;
+        }
+        if (!form.DialogMessage(message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+// The exit code of a WM_QUIT waiting in the queue, or -1 when none.
+int QuitCode() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        if (message.message == WM_QUIT)
+            return static_cast<int>(message.wParam);
+    return -1;
+}
+
+class Win32Window : public ::testing::Test {
+  protected:
+    void SetUp() override { Create(96); }
+    void TearDown() override {
+        form.reset();
+        QuitCode(); // a closed window leaves its WM_QUIT behind
+    }
+    void Create(int dpi) {
+        form.reset();
+        form = std::make_unique<TForm1>(GetModuleHandleA(nullptr), dialogs, dpi);
+        ShowWindow(form->Handle(), SW_SHOWNORMAL);
+        SetForegroundWindow(form->Handle());
+        Pump(*form);
+    }
+
+    // A path of the system's own form in the test's folder.
+    std::string Path(const std::string &name) const { return dir.Path() + "\\" + name; }
+    std::string WriteNotes(const std::string &name, const std::string &bytes) const {
+        WriteFile(Path(name), bytes);
+        return Path(name);
+    }
+
+    void Click(HWND button) { SendMessageA(button, BM_CLICK, 0, 0); }
+    void ChooseNotes(const std::optional<std::string> &answer) {
+        dialogs.answers.push_back(answer);
+        Click(form->Button1);
+    }
+    void ChooseOutput(const std::optional<std::string> &answer) {
+        dialogs.answers.push_back(answer);
+        Click(form->Button2);
+    }
+    // A key pressed and released on the focused control, through the loop's
+    // keyboard interface.
+    void Key(WPARAM key) {
+        for (UINT message : {WM_KEYDOWN, WM_KEYUP}) {
+            MSG msg{GetFocus(), message, key, message == WM_KEYUP ? 0xC0000001 : 1, 0, {0, 0}};
+            if (!form->DialogMessage(msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+            Pump(*form);
+        }
+    }
+    // Alt and a letter, as the keyboard's translation delivers it.
+    void Alt(char letter) {
+        MSG msg{GetFocus(), WM_SYSCHAR, static_cast<WPARAM>(letter), 1 << 29, 0, {0, 0}};
+        if (!form->DialogMessage(msg))
+            DispatchMessageA(&msg);
+        Pump(*form);
+    }
+    void ExpectBox(const std::string &text, UINT type) {
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0].text, text);
+        EXPECT_EQ(dialogs.boxes[0].caption, "Quentra");
+        EXPECT_EQ(dialogs.boxes[0].type, type);
+        EXPECT_EQ(dialogs.boxes[0].owner, form->Handle());
+        dialogs.boxes.clear();
+    }
+
+    TempDir dir;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+};
+
+RECT ClientRect(HWND control, HWND parent) {
+    RECT rect;
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT *>(&rect), 2);
+    return rect;
+}
+
+LOGFONTA FontOf(HWND control) {
+    LOGFONTA font{};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font;
+}
+
+TEST_F(Win32Window, StartsEmptyWithTheFocusOnTheFirstButton) {
+    HWND window = form->Handle();
+    EXPECT_EQ(Text(window), "Quentra 1.0");
+    char className[64];
+    GetClassNameA(window, className, sizeof className);
+    EXPECT_STREQ(className, "TForm1");
+    RECT client, frame;
+    GetClientRect(window, &client);
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(client.right, 792);
+    EXPECT_EQ(client.bottom, 369);
+    EXPECT_EQ(frame.left, 135);
+    EXPECT_EQ(frame.top, 168);
+    const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+    for (LONG_PTR bit : {WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX})
+        EXPECT_EQ(style & bit, bit);
+    EXPECT_TRUE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    EXPECT_NE(GetClassLongPtrA(window, GCLP_HICON), 0);
+    EXPECT_EQ(Text(form->Label5), "");
+    EXPECT_EQ(Text(form->Label6), "");
+    EXPECT_EQ(Text(form->Label8), "");
+    EXPECT_EQ(GetFocus(), form->Button1);
+}
+
+TEST_F(Win32Window, ControlsFollowTheLayout) {
+    struct Row {
+        HWND control;
+        RECT rect; // left, top, right, bottom
+        const char *caption;
+        int fontHeight;
+        const char *face;
+    };
+    const Row rows[] = {
+        {form->Button1, {23, 60, 139, 86}, "EpiData &notes file", 11, "MS Sans Serif"},
+        {form->Label5, {145, 66, 766, 92}, "", 11, "MS Sans Serif"},
+        {form->Button2, {23, 105, 139, 131}, "&Output file", 11, "MS Sans Serif"},
+        {form->Label6, {145, 111, 766, 137}, "", 11, "MS Sans Serif"},
+        {form->Label8, {23, 150, 768, 296}, "", 11, "Courier New"},
+        {form->Button3, {23, 315, 169, 350}, "&Start conversion", 13, "MS Sans Serif"},
+        {form->Button4, {190, 315, 291, 350}, "&Exit", 13, "MS Sans Serif"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.caption);
+        RECT rect = ClientRect(row.control, form->Handle());
+        EXPECT_EQ(rect.left, row.rect.left);
+        EXPECT_EQ(rect.top, row.rect.top);
+        EXPECT_EQ(rect.right, row.rect.right);
+        EXPECT_EQ(rect.bottom, row.rect.bottom);
+        EXPECT_EQ(Text(row.control), row.caption);
+        LOGFONTA font = FontOf(row.control);
+        EXPECT_EQ(font.lfHeight, -row.fontHeight);
+        EXPECT_EQ(font.lfWeight, FW_BOLD);
+        EXPECT_STREQ(font.lfFaceName, row.face);
+    }
+    EXPECT_EQ(FontOf(form->Label8).lfCharSet, ANSI_CHARSET);
+
+    // The title sits at its place and is as wide as its text.
+    RECT title = ClientRect(form->Label7, form->Handle());
+    EXPECT_EQ(title.left, 182);
+    EXPECT_EQ(title.top, 22);
+    EXPECT_EQ(Text(form->Label7), "Quentra: Convert EpiData notes file into tab-delimited text file");
+    EXPECT_EQ(FontOf(form->Label7).lfHeight, -13);
+    HDC dc = GetDC(form->Label7);
+    HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(form->Label7, WM_GETFONT, 0, 0)));
+    SIZE text;
+    GetTextExtentPoint32A(dc, Text(form->Label7).c_str(), static_cast<int>(Text(form->Label7).size()), &text);
+    SelectObject(dc, previous);
+    ReleaseDC(form->Label7, dc);
+    EXPECT_EQ(title.right - title.left, text.cx);
+
+    // Labels show plain text and take no focus; buttons are tab stops and
+    // none is the window's default.
+    for (HWND label : {form->Label5, form->Label6, form->Label7, form->Label8}) {
+        const LONG_PTR style = GetWindowLongPtrA(label, GWL_STYLE);
+        EXPECT_TRUE(style & SS_NOPREFIX);
+        EXPECT_FALSE(style & WS_TABSTOP);
+    }
+    EXPECT_EQ(GetWindowLongPtrA(form->Label7, GWL_STYLE) & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
+    for (HWND label : {form->Label5, form->Label6, form->Label8})
+        EXPECT_EQ(GetWindowLongPtrA(label, GWL_STYLE) & SS_TYPEMASK, SS_LEFT); // wraps between words
+    for (HWND button : {form->Button1, form->Button2, form->Button3, form->Button4}) {
+        const LONG_PTR style = GetWindowLongPtrA(button, GWL_STYLE);
+        EXPECT_TRUE(style & WS_TABSTOP);
+        EXPECT_EQ(style & BS_TYPEMASK, BS_PUSHBUTTON);
+    }
+}
+
+TEST_F(Win32Window, SummaryIsBlueOnWhiteAndTheOtherLabelsTakeTheWindowsColour) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    struct Row {
+        HWND label;
+        COLORREF text, background;
+    };
+    const Row rows[] = {
+        {form->Label8, RGB(0, 0, 255), RGB(255, 255, 255)},
+        {form->Label5, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_BTNFACE)},
+        {form->Label7, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_BTNFACE)},
+    };
+    for (const Row &row : rows) {
+        auto brush = reinterpret_cast<HBRUSH>(SendMessageA(form->Handle(), WM_CTLCOLORSTATIC,
+                                                           reinterpret_cast<WPARAM>(dc),
+                                                           reinterpret_cast<LPARAM>(row.label)));
+        LOGBRUSH fill{};
+        ASSERT_TRUE(GetObjectA(brush, sizeof fill, &fill));
+        EXPECT_EQ(fill.lbColor, row.background);
+        EXPECT_EQ(GetTextColor(dc), row.text);
+        EXPECT_EQ(GetBkColor(dc), row.background);
+    }
+    DeleteDC(dc);
+}
+
+TEST_F(Win32Window, LayoutScalesWithTheScreensResolution) {
+    Create(144);
+    RECT client;
+    GetClientRect(form->Handle(), &client);
+    EXPECT_EQ(client.right, 1188);
+    EXPECT_EQ(client.bottom, 554);
+    RECT exit = ClientRect(form->Button4, form->Handle());
+    EXPECT_EQ(exit.left, 285);
+    EXPECT_EQ(exit.top, 473);
+    EXPECT_EQ(FontOf(form->Button4).lfHeight, -20);
+    EXPECT_EQ(FontOf(form->Label8).lfHeight, -17);
+}
+
+TEST_F(Win32Window, FileDialogsOpenWithTheirSettings) {
+    const std::string notes = WriteNotes("study.not", Fixture("example1.not"));
+    ChooseNotes(notes);
+    ChooseOutput(std::nullopt);
+    ChooseNotes(std::nullopt);
+    ChooseOutput(Path("elsewhere.txt"));
+    ChooseOutput(std::nullopt);
+    ASSERT_EQ(dialogs.dialogs.size(), 5u);
+
+    for (const DialogSeen &open : {dialogs.dialogs[0], dialogs.dialogs[2]}) {
+        EXPECT_FALSE(open.save);
+        EXPECT_EQ(open.owner, form->Handle());
+        EXPECT_EQ(open.title, "read EpiData .not file");
+        EXPECT_EQ(open.filter, "EpiData .not file|*.not*|all files|*.*");
+        EXPECT_EQ(open.filterIndex, 1u);
+        EXPECT_EQ(open.defaultExtension, "");
+        EXPECT_EQ(open.initialDir, "");
+        // Not OFN_FILEMUSTEXIST: a name that does not exist is taken too.
+        EXPECT_EQ(open.flags, DWORD{OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER});
+    }
+    EXPECT_EQ(dialogs.dialogs[0].fileName, "");
+    EXPECT_EQ(dialogs.dialogs[2].fileName, notes); // the last choice is offered again
+
+    for (const DialogSeen &save : {dialogs.dialogs[1], dialogs.dialogs[3], dialogs.dialogs[4]}) {
+        EXPECT_TRUE(save.save);
+        EXPECT_EQ(save.owner, form->Handle());
+        EXPECT_EQ(save.title, "output file");
+        EXPECT_EQ(save.filter, "tab-delimited text|*.txt");
+        EXPECT_EQ(save.filterIndex, 1u);
+        EXPECT_EQ(save.defaultExtension, "txt");
+        EXPECT_EQ(save.initialDir, dir.Path() + "\\"); // the notes file's folder, every time
+        EXPECT_EQ(save.flags,
+                  DWORD{OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER});
+    }
+    // Every opening starts from the current output name.
+    EXPECT_EQ(dialogs.dialogs[1].fileName, notes + ".txt");
+    EXPECT_EQ(dialogs.dialogs[3].fileName, notes + ".txt");
+    EXPECT_EQ(dialogs.dialogs[4].fileName, Path("elsewhere.txt"));
+}
+
+TEST_F(Win32Window, ChoosingAndConvertingWalksThroughTheButtons) {
+    const std::string notes = WriteNotes("study.not", Fixture("example1.not"));
+    ChooseNotes(notes);
+    EXPECT_EQ(Text(form->Label5), notes);
+    EXPECT_EQ(Text(form->Label6), "");
+    EXPECT_EQ(GetFocus(), form->Button2);
+
+    ChooseOutput(std::nullopt); // Cancel accepts the proposal
+    EXPECT_EQ(Text(form->Label6), notes + ".txt");
+    EXPECT_EQ(GetFocus(), form->Button3);
+
+    Click(form->Button3);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(Text(form->Label8), ShownSummary("example1"));
+    EXPECT_EQ(ReadFile(notes + ".txt"), Fixture("example1.txt"));
+    EXPECT_EQ(GetFocus(), form->Button4);
+
+    // The same file again changes nothing; another output name drops the
+    // summary.
+    ChooseNotes(notes);
+    EXPECT_EQ(Text(form->Label6), notes + ".txt");
+    EXPECT_NE(Text(form->Label8), "");
+    ChooseOutput(Path("other.txt"));
+    EXPECT_EQ(Text(form->Label6), Path("other.txt"));
+    EXPECT_EQ(Text(form->Label8), "");
+    EXPECT_EQ(GetFocus(), form->Button3);
+
+    // Another notes file drops the output choice.
+    const std::string second = WriteNotes("second.not", Fixture("example2.not"));
+    ChooseNotes(second);
+    EXPECT_EQ(Text(form->Label5), second);
+    EXPECT_EQ(Text(form->Label6), "");
+    EXPECT_EQ(form->Choice().OutputFileName(), second + ".txt");
+    EXPECT_EQ(GetFocus(), form->Button2);
+}
+
+TEST_F(Win32Window, MessagesAreBoxesWithoutIcon) {
+    Click(form->Button2);
+    ExpectBox("Specify the EpiData notes file!", MB_OK);
+    EXPECT_TRUE(dialogs.dialogs.empty());
+    EXPECT_EQ(GetFocus(), form->Button1);
+
+    Click(form->Button3);
+    ExpectBox("Specify EpiData notes file and output file!", MB_OK);
+    EXPECT_EQ(GetFocus(), form->Button1);
+
+    const std::string notes = WriteNotes("plain.not", "Data entry notes\r\n\r\n");
+    ChooseNotes(notes);
+    Click(form->Button3);
+    ExpectBox("Specify output file!", MB_OK);
+    EXPECT_EQ(GetFocus(), form->Button2);
+
+    ChooseOutput(std::nullopt);
+    Click(form->Button3);
+    ExpectBox("File \"" + notes +
+                  "\"\ris not an original EpiData .not-file for data entry notes!\r\rConversion stopped.",
+              MB_OK);
+    EXPECT_FALSE(quentra::test::FileExists(notes + ".txt"));
+}
+
+TEST_F(Win32Window, FailuresAreReportedWithTheStopIconAndTheWindowCarriesOn) {
+    ChooseNotes(Path("missing.not")); // the open dialog takes names that do not exist
+    ChooseOutput(std::nullopt);
+    Click(form->Button3);
+    ExpectBox("Datei nicht gefunden.", MB_OK | MB_ICONSTOP);
+    EXPECT_EQ(Text(form->Label8), "");
+    EXPECT_TRUE(IsWindow(form->Handle()));
+
+    // The window goes on: the file now exists and converts.
+    WriteNotes("missing.not", Fixture("example1.not"));
+    Click(form->Button3);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(Text(form->Label8), ShownSummary("example1"));
+
+    // Whatever else escapes a handler is reported the same way.
+    dialogs.failure = [] { throw std::bad_alloc(); };
+    Click(form->Button1);
+    ExpectBox("Out of memory.", MB_OK | MB_ICONSTOP);
+    dialogs.failure = [] { throw std::runtime_error("Unexpected end"); };
+    Click(form->Button1);
+    ExpectBox("Unexpected end.", MB_OK | MB_ICONSTOP);
+    EXPECT_TRUE(IsWindow(form->Handle()));
+}
+
+TEST_F(Win32Window, TabEnterSpaceAndAccelerators) {
+    // Tab runs through the buttons in order and back to the first.
+    for (HWND next : {form->Button2, form->Button3, form->Button4, form->Button1}) {
+        Key(VK_TAB);
+        EXPECT_EQ(GetFocus(), next);
+    }
+    // Enter and the space bar press the focused button.
+    Key(VK_TAB);
+    Key(VK_RETURN);
+    ExpectBox("Specify the EpiData notes file!", MB_OK);
+    EXPECT_EQ(GetFocus(), form->Button1);
+    Key(VK_TAB);
+    Key(VK_TAB);
+    Key(VK_SPACE);
+    ExpectBox("Specify EpiData notes file and output file!", MB_OK);
+
+    // Alt and the marked letter press a button wherever the focus is, and
+    // move no focus of their own.
+    const std::string notes = WriteNotes("keys.not", Fixture("example1.not"));
+    dialogs.answers.push_back(notes);
+    Alt('n');
+    EXPECT_EQ(Text(form->Label5), notes);
+    EXPECT_EQ(GetFocus(), form->Button2);
+    dialogs.answers.push_back(std::nullopt);
+    Alt('O');
+    EXPECT_EQ(GetFocus(), form->Button3);
+    Alt('s');
+    EXPECT_EQ(Text(form->Label8), ShownSummary("example1"));
+    EXPECT_EQ(GetFocus(), form->Button4);
+    dialogs.answers.push_back(std::nullopt);
+    Alt('n'); // cancelled: nothing changes, the focus stays
+    EXPECT_EQ(GetFocus(), form->Button4);
+    ASSERT_EQ(dialogs.dialogs.size(), 3u);
+    Alt('e');
+    EXPECT_FALSE(IsWindow(form->Handle()));
+    EXPECT_EQ(QuitCode(), 0);
+}
+
+TEST_F(Win32Window, ExitCloseBoxAndAltF4EndTheProgram) {
+    Click(form->Button4);
+    EXPECT_FALSE(IsWindow(form->Handle()));
+    EXPECT_EQ(QuitCode(), 0);
+
+    Create(96);
+    SendMessageA(form->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); // the close box
+    EXPECT_FALSE(IsWindow(form->Handle()));
+    EXPECT_EQ(QuitCode(), 0);
+
+    Create(96);
+    MSG altF4{form->Button1, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29), 0, {0, 0}};
+    if (!form->DialogMessage(altF4))
+        DispatchMessageA(&altF4);
+    Pump(*form);
+    EXPECT_FALSE(IsWindow(form->Handle()));
+    EXPECT_EQ(QuitCode(), 0);
+    EXPECT_TRUE(dialogs.boxes.empty()); // nothing is asked
+}
+
+// A drop of `names` (ANSI), as the shell delivers it.
+HDROP DropOf(const std::vector<std::string> &names) {
+    size_t size = sizeof(DROPFILES) + 1;
+    for (const std::string &name : names)
+        size += name.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = FALSE;
+    char *next = reinterpret_cast<char *>(drop + 1);
+    for (const std::string &name : names) {
+        std::memcpy(next, name.c_str(), name.size() + 1);
+        next += name.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+TEST_F(Win32Window, DroppedFileIsTakenLikeAChosenOne) {
+    const std::string notes = WriteNotes("dropped.not", Fixture("example1.not"));
+    SendMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({dir.Path(), notes})), 0);
+    EXPECT_EQ(Text(form->Label5), notes);
+    EXPECT_EQ(Text(form->Label6), "");
+    EXPECT_EQ(GetFocus(), form->Button2);
+
+    // A folder alone is no notes file: nothing changes.
+    ChooseOutput(std::nullopt);
+    SendMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({dir.Path()})), 0);
+    EXPECT_EQ(Text(form->Label5), notes);
+    EXPECT_EQ(Text(form->Label6), notes + ".txt");
+    EXPECT_EQ(GetFocus(), form->Button3);
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The main window for Windows, on the Win32 API: four buttons that lead
+// through choosing the notes file, accepting or changing the output file,
+// converting, and exiting. Every text passes through the ANSI entry points,
+// so that file names reach the conversion as 8-bit bytes in the system
+// code page.
+#pragma once
+
+#include "conversion/conversion_run.h"
+#include "conversion/file_choice.h"
+
+// windows.h first: the other system headers build on it.
+#include <windows.h>
+
+#include <commdlg.h>
+
+#include <string>
+
+// The calls through which the window meets the user outside its own area:
+// the two common file dialogs and the message box. The program passes them
+// straight to the system; the tests answer them.
+class Dialogs {
+  public:
+    virtual ~Dialogs() = default;
+    virtual BOOL OpenFileName(OPENFILENAMEA &dialog) { return GetOpenFileNameA(&dialog); }
+    virtual BOOL SaveFileName(OPENFILENAMEA &dialog) { return GetSaveFileNameA(&dialog); }
+    virtual int MessageBox(HWND owner, const char *text, const char *caption, UINT type) {
+        return MessageBoxA(owner, text, caption, type);
+    }
+};
+
+// Control identifiers; the buttons' are their WM_COMMAND identifiers.
+enum ControlId : int {
+    kButton1 = 101,
+    kButton2,
+    kButton3,
+    kButton4,
+    kLabel5 = 201,
+    kLabel6,
+    kLabel7,
+    kLabel8,
+};
+
+extern const char kFormCaption[];      // "Quentra 1.0"
+extern const char kApplicationTitle[]; // "Quentra", the caption of every message box
+extern const char kFormClassName[];
+
+class TForm1 : public quentra::MainWindowOperations {
+  public:
+    // Creates the window, hidden, at its place and size; `dpi` scales the
+    // layout, which is made for 96 pixels per inch.
+    TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi = 96);
+    ~TForm1() override;
+    TForm1(const TForm1 &) = delete;
+    TForm1 &operator=(const TForm1 &) = delete;
+
+    HWND Handle() const { return handle_; }
+    HWND Button1, Button2, Button3, Button4;
+    HWND Label5, Label6, Label7, Label8;
+
+    // The keyboard interface of the message loop: Tab, the accelerators,
+    // Enter and the space bar on the focused button. True when the message
+    // was handled.
+    bool DialogMessage(MSG &message);
+
+    void Button1Click(); // choose the notes file
+    void Button2Click(); // choose or accept the output file
+    void Button3Click(); // convert
+    void Button4Click(); // exit
+
+    // The file choice, as the dialogs gave it.
+    const quentra::FileChoice &Choice() const { return choice_; }
+
+    // What a conversion run and the file choice ask of the window.
+    std::string Caption(quentra::Label label) const override;
+    void SetSummary(const std::string &text) override;
+    void ShowMessage(const std::string &text) override;
+    void MoveFocus(quentra::Button button) override;
+    void SetCaption(quentra::Label label, const std::string &text) override;
+
+  private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    HWND CreateControl(const char *className, const char *caption, DWORD style, int id, int left, int top,
+                       int width, int height, HFONT font);
+    int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+    HFONT MakeFont(const char *face, int pixelHeight, BYTE charset, BYTE pitchAndFamily) const;
+    void DroppedFiles(HDROP drop);
+    // The button whose caption marks `key` with "&", in either case.
+    HWND AcceleratedButton(char key) const;
+    // Runs a handler; a failure that escapes it is reported, and the window
+    // carries on.
+    template <class Handler> void Guarded(Handler handler);
+    void ReportFailure(const std::string &text);
+
+    HINSTANCE instance_;
+    Dialogs &dialogs_;
+    int dpi_;
+    HWND handle_ = nullptr;
+    HWND focus_ = nullptr; // the control that has the focus while the window is active
+    HFONT boldFont_ = nullptr, largeFont_ = nullptr, summaryFont_ = nullptr;
+    HBRUSH white_ = nullptr;
+    quentra::FileChoice choice_;
+    quentra::ConversionRun run_;
+};
+
+// The message loop of the program: runs until the main window is closed
+// and gives back the exit code.
+int RunMessageLoop(TForm1 &form);
