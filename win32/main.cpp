@@ -3,7 +3,11 @@
 
 #include "unit1.h"
 
+#include "conversion/platform.h"
+
 #include <commctrl.h>
+
+#include <exception>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     // The visual style of the buttons (the manifest asks for common
@@ -17,9 +21,16 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     ReleaseDC(nullptr, screen);
 
     Dialogs dialogs;
-    TForm1 Form1(instance, dialogs, dpi);
-    ShowWindow(Form1.Handle(), show);
-    UpdateWindow(Form1.Handle());
-    RunMessageLoop(Form1);
+    try {
+        TForm1 Form1(instance, dialogs, dpi);
+        ShowWindow(Form1.Handle(), show);
+        UpdateWindow(Form1.Handle());
+        RunMessageLoop(Form1);
+    } catch (const std::exception &failure) {
+        // Only the window's creation can fail here; the handlers report
+        // their own failures and carry on.
+        dialogs.MessageBox(nullptr, quentra::FailureReportText(failure.what()).c_str(), kApplicationTitle,
+                           MB_OK | MB_ICONSTOP);
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 const char kFormCaption[] = "Quentra 1.0";
@@ -77,8 +78,11 @@ TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
     handle_ =
         CreateWindowExA(extendedStyle, kFormClassName, kFormCaption, style, 135, 168,
                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
-    if (!handle_)
-        throw std::runtime_error("The main window cannot be created");
+    if (!handle_) {
+        const DWORD error = GetLastError();
+        DeleteFonts();
+        throw std::runtime_error("The main window cannot be created (" + std::to_string(error) + ")");
+    }
     CreateControls();
     DragAcceptFiles(handle_, TRUE);
     MoveFocus(quentra::Button::Button1);
@@ -87,10 +91,16 @@ TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
 TForm1::~TForm1() {
     if (handle_)
         DestroyWindow(handle_);
+    DeleteFonts();
+}
+
+void TForm1::DeleteFonts() {
     for (HGDIOBJ object : {static_cast<HGDIOBJ>(boldFont_), static_cast<HGDIOBJ>(largeFont_),
                            static_cast<HGDIOBJ>(summaryFont_), static_cast<HGDIOBJ>(white_)})
         if (object)
             DeleteObject(object);
+    boldFont_ = largeFont_ = summaryFont_ = nullptr;
+    white_ = nullptr;
 }
 
 HFONT TForm1::MakeFont(const char *face, int pixelHeight, BYTE charset, BYTE pitchAndFamily) const {

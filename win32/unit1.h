@@ -84,6 +84,7 @@ class TForm1 : public quentra::MainWindowOperations {
     HWND CreateControl(const char *className, const char *caption, DWORD style, int id, int left, int top,
                        int width, int height, HFONT font);
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
+    void DeleteFonts();
     HFONT MakeFont(const char *face, int pixelHeight, BYTE charset, BYTE pitchAndFamily) const;
     void DroppedFiles(HDROP drop);
     // The button whose caption marks `key` with "&", in either case.
