@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # quentra.exe under Wine, driven by keyboard on the system's real file
-# dialogs as a new user would: Alt+N, the notes file's path typed and Enter,
-# Alt+O, Escape (the proposed output file), Alt+S, Alt+E. The output must
+# dialogs as a new user would: Alt+O (a message box: no notes file yet) and
+# Enter, Alt+N, the notes file's path typed and Enter, Alt+O, Escape (the
+# proposed output file), Alt+S, Alt+E. The output must
 # equal the Linux build's byte for byte, and the program must end with 0.
 # Usage: tests/win32_e2e.sh QUENTRA_EXE LINUX_QUENTRA_CONVERT NOTES_FILE [SCREENSHOT.png]
 # Needs DISPLAY with a window manager (openbox) and a ready Wine prefix.
@@ -67,6 +68,12 @@ keys() {
 (cd "$folder" && exec wine "$exe" 2>"$work/wine.log") &
 program=$!
 main=$(window 'Quentra 1\.0')
+
+# The output file before any notes file: a message box, closed with Enter.
+keys "$main" alt+o
+box=$(window 'Quentra')
+keys "$box" Return
+window 'Quentra' gone
 
 keys "$main" alt+n
 open=$(window 'read EpiData \.not file')

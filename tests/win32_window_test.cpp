@@ -62,7 +62,7 @@ class ScriptedDialogs : public Dialogs {
 
     BOOL OpenFileName(OPENFILENAMEA &dialog) override { return Answer(dialog, false); }
     BOOL SaveFileName(OPENFILENAMEA &dialog) override { return Answer(dialog, true); }
-    int MessageBox(HWND owner, const char *text, const char *caption, UINT type) override {
+    int ShowBox(HWND owner, const char *text, const char *caption, UINT type) override {
         boxes.push_back({owner, text, caption, type});
         return IDOK;
     }

@@ -29,8 +29,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     } catch (const std::exception &failure) {
         // Only the window's creation can fail here; the handlers report
         // their own failures and carry on.
-        dialogs.MessageBox(nullptr, quentra::FailureReportText(failure.what()).c_str(), kApplicationTitle,
-                           MB_OK | MB_ICONSTOP);
+        dialogs.ShowBox(nullptr, quentra::FailureReportText(failure.what()).c_str(), kApplicationTitle,
+                        MB_OK | MB_ICONSTOP);
     }
     return 0;
 }

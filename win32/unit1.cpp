@@ -336,11 +336,11 @@ void TForm1::SetSummary(const std::string &text) {
 }
 
 void TForm1::ShowMessage(const std::string &text) {
-    dialogs_.MessageBox(handle_, Displayed(text).c_str(), kApplicationTitle, MB_OK);
+    dialogs_.ShowBox(handle_, Displayed(text).c_str(), kApplicationTitle, MB_OK);
 }
 
 void TForm1::ReportFailure(const std::string &text) {
-    dialogs_.MessageBox(handle_, Displayed(text).c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
+    dialogs_.ShowBox(handle_, Displayed(text).c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
 }
 
 void TForm1::MoveFocus(quentra::Button button) {

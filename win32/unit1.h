@@ -23,8 +23,9 @@ class Dialogs {
     virtual ~Dialogs() = default;
     virtual BOOL OpenFileName(OPENFILENAMEA &dialog) { return GetOpenFileNameA(&dialog); }
     virtual BOOL SaveFileName(OPENFILENAMEA &dialog) { return GetSaveFileNameA(&dialog); }
-    virtual int MessageBox(HWND owner, const char *text, const char *caption, UINT type) {
-        return MessageBoxA(owner, text, caption, type);
+    // Not named MessageBox: windows.h makes that name MessageBoxA.
+    virtual int ShowBox(HWND owner, const char *text, const char *caption, UINT type) {
+        return ::MessageBoxA(owner, text, caption, type);
     }
 };
 
