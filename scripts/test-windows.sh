@@ -10,47 +10,21 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build \
     xvfb xauth openbox xdotool fonts-wine
-export WINEDEBUG=-all
 linux=${QUENTRA_LINUX_BUILD:-build}/cli/quentra-convert
 [ -x "$linux" ] || { echo "no Linux build of quentra-convert at $linux: run scripts/test.sh first" >&2; exit 1; }
 
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUENTRA_GUI=ON
 cmake --build build-win -j2
 
-# A Wine prefix of this build's own. A fresh one takes a while to set up
-# (wineboot); it is done here, before any test, without the offers to
-# install Mono and Gecko, which nothing here needs.
-export WINEPREFIX=${WINEPREFIX:-$PWD/build-win/wine}
-export WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot -i >/dev/null 2>&1 || true
-wineserver -w
-
-# An X server for the window: its tests run without a window manager, the
-# keyboard walk-through with openbox.
-xserver=
-manager=
-stop_x() {
-    [ -z "$manager" ] || kill "$manager" 2>/dev/null || true
-    [ -z "$xserver" ] || kill "$xserver" 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
-}
+. scripts/wine-display.sh
+wine_prefix_ready
 work=$(mktemp -d)
-trap 'stop_x; rm -rf "$work"' EXIT
-display_file=$work/display
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xserver=$!
-for _ in $(seq 100); do
-    [ -s "$display_file" ] && break
-    sleep 0.1
-done
-export DISPLAY=:$(cat "$display_file")
-rm -f "$display_file"
-
+trap 'wine_display_stop; rm -rf "$work"' EXIT
+# The window's tests run without a window manager, the keyboard
+# walk-through with openbox.
+wine_display_start
 ctest --test-dir build-win --output-on-failure --timeout 300
-
-openbox --sm-disable >/dev/null 2>&1 &
-manager=$!
-sleep 1
+wine_display_manager_start
 timeout 300 tests/win32_e2e.sh build-win/win32/quentra.exe "$linux" samples/clinic-record.not
 
 same=0

@@ -18,13 +18,32 @@ namespace {
 
 const char kTitleText[] = "Quentra: Convert EpiData notes file into tab-delimited text file";
 
-// The file name buffer of a common dialog, holding `fileName` to start
-// from; its room is far beyond any path the ANSI entry points can return.
-std::vector<char> FileNameBuffer(const std::string &fileName) {
-    std::vector<char> buffer(fileName.size() + 32768, '\0');
-    fileName.copy(buffer.data(), fileName.size());
-    return buffer;
-}
+// A common file dialog's settings, with the buffer for its file name,
+// which holds `fileName` to start from; its room is far beyond any path the
+// ANSI entry points can return.
+struct FileDialog {
+    FileDialog(HWND owner, const char *title, const char *filter, const std::string &fileName)
+        : name(fileName.size() + 32768, '\0') {
+        fileName.copy(name.data(), fileName.size());
+        settings.lStructSize = sizeof settings;
+        settings.hwndOwner = owner;
+        settings.lpstrTitle = title;
+        settings.lpstrFilter = filter;
+        settings.nFilterIndex = 1;
+        settings.lpstrFile = name.data();
+        settings.nMaxFile = static_cast<DWORD>(name.size());
+    }
+    FileDialog(const FileDialog &) = delete;
+    FileDialog &operator=(const FileDialog &) = delete;
+
+    // The name the dialog was confirmed with, or nullopt when cancelled.
+    std::optional<std::string> Result(BOOL confirmed) const {
+        return confirmed ? std::optional<std::string>(name.data()) : std::nullopt;
+    }
+
+    std::vector<char> name;
+    OPENFILENAMEA settings{};
+};
 
 // A text of the conversion as a control shows it: a NUL byte would end the
 // text there, so it is shown as a space.
@@ -264,42 +283,22 @@ template <class Handler> void TForm1::Guarded(Handler handler) {
 }
 
 void TForm1::Button1Click() {
-    std::vector<char> name = FileNameBuffer(choice_.NotesFileName()); // the last choice is offered again
-    OPENFILENAMEA dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = handle_;
-    dialog.lpstrFilter = "EpiData .not file\0*.not*\0all files\0*.*\0";
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = name.data();
-    dialog.nMaxFile = static_cast<DWORD>(name.size());
-    dialog.lpstrTitle = "read EpiData .not file";
+    // The last choice is offered again.
+    FileDialog open(handle_, "read EpiData .not file", "EpiData .not file\0*.not*\0all files\0*.*\0",
+                    choice_.NotesFileName());
     // A name that does not exist is taken too: the conversion reports it.
-    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
-    std::optional<std::string> chosen;
-    if (dialogs_.OpenFileName(dialog))
-        chosen = std::string(name.data());
-    choice_.TakeNotesFile(*this, chosen);
+    open.settings.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+    choice_.TakeNotesFile(*this, open.Result(dialogs_.OpenFileName(open.settings)));
 }
 
 void TForm1::Button2Click() {
     if (!choice_.MayChooseOutputFile(*this))
         return;
-    std::vector<char> name = FileNameBuffer(choice_.OutputFileName());
-    OPENFILENAMEA dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = handle_;
-    dialog.lpstrFilter = "tab-delimited text\0*.txt\0";
-    dialog.nFilterIndex = 1;
-    dialog.lpstrFile = name.data();
-    dialog.nMaxFile = static_cast<DWORD>(name.size());
-    dialog.lpstrInitialDir = choice_.NotesFolder().empty() ? nullptr : choice_.NotesFolder().c_str();
-    dialog.lpstrTitle = "output file";
-    dialog.lpstrDefExt = "txt";
-    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
-    std::optional<std::string> chosen;
-    if (dialogs_.SaveFileName(dialog))
-        chosen = std::string(name.data());
-    choice_.TakeOutputFile(*this, chosen);
+    FileDialog save(handle_, "output file", "tab-delimited text\0*.txt\0", choice_.OutputFileName());
+    save.settings.lpstrInitialDir = choice_.NotesFolder().empty() ? nullptr : choice_.NotesFolder().c_str();
+    save.settings.lpstrDefExt = "txt";
+    save.settings.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+    choice_.TakeOutputFile(*this, save.Result(dialogs_.SaveFileName(save.settings)));
 }
 
 void TForm1::Button3Click() { run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName()); }
