@@ -3,6 +3,7 @@
 #include "conversion/platform.h"
 
 #include <cerrno>
+#include <string>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -61,8 +62,18 @@ void StandardOutput::Close() {
         ThrowStreamFailure();
 }
 
-Console::Console(const formats::CodePage &codePage) : codePage_(codePage), utf8Terminal_(false) {
-#ifndef _WIN32
+Console::Console(const formats::CodePage &codePage, bool codePageNamed)
+    : codePage_(codePage), utf8Terminal_(false) {
+#ifdef _WIN32
+    if (!codePageNamed) {
+        try {
+            codePage_ = formats::CodePage::Named(std::to_string(GetACP()));
+        } catch (const formats::UnknownCodePage &) {
+            // A multi-byte system code page: Windows-1252 stays.
+        }
+    }
+#else
+    (void)codePageNamed;
     // The terminal shows UTF-8 when the locale says so; any other terminal
     // gets the bytes as they are.
     if (std::setlocale(LC_CTYPE, ""))

@@ -33,12 +33,15 @@ class StandardOutput : public OutputWriter {
 // (formats::DisplayText); anywhere else their bytes go out unchanged.
 class Console {
   public:
-    explicit Console(const formats::CodePage &codePage);
+    // `codePage` reads text that is not UTF-8; unless it was named by the
+    // user, a Windows console reads it in the system's code page instead,
+    // as the window there does.
+    Console(const formats::CodePage &codePage, bool codePageNamed);
     // The text, its CRs as line ends, and a line end after it.
     void PutLines(std::FILE *stream, const std::string &text) const;
 
   private:
-    const formats::CodePage &codePage_;
+    formats::CodePage codePage_;
     bool utf8Terminal_;
 };
 

@@ -89,7 +89,7 @@ class OutputTracker : public quentra::OutputWriter {
 class Converter {
   public:
     Converter(const Options &options, const quentra::formats::CodePage &codePage)
-        : options_(options), codePage_(codePage), console_(codePage) {}
+        : options_(options), codePage_(codePage), console_(codePage, options.encoding.has_value()) {}
 
     // Converts one notes file; true when its output was written.
     bool Convert(const std::string &notes) {
