@@ -411,13 +411,17 @@ TEST_F(Win32Window, ChoosingAndConvertingWalksThroughTheButtons) {
     EXPECT_EQ(Text(form->Label8), "");
     EXPECT_EQ(GetFocus(), form->Button3);
 
-    // Another notes file drops the output choice.
-    const std::string second = WriteNotes("second.not", Fixture("example2.not"));
+    // Another notes file drops the output choice. Its "&" is shown as it
+    // is, so the label still equals the name when it is chosen again.
+    const std::string second = WriteNotes("R&D second.not", Fixture("example2.not"));
     ChooseNotes(second);
     EXPECT_EQ(Text(form->Label5), second);
     EXPECT_EQ(Text(form->Label6), "");
     EXPECT_EQ(form->Choice().OutputFileName(), second + ".txt");
     EXPECT_EQ(GetFocus(), form->Button2);
+    ChooseOutput(std::nullopt);
+    ChooseNotes(second);
+    EXPECT_EQ(Text(form->Label6), second + ".txt");
 }
 
 TEST_F(Win32Window, MessagesAreBoxesWithoutIcon) {
