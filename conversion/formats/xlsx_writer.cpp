@@ -67,7 +67,11 @@ void WriteXlsx(const Table &table, OutputWriter &sink, const std::string &output
     }
 
     TemporaryFile file;
-    lxw_workbook *workbook = workbook_new(file.Path().c_str());
+    // Rows go to disk as they are written, each cell's text inline, so a
+    // large conversion does not hold the whole sheet in memory.
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook *workbook = workbook_new_opt(file.Path().c_str(), &options);
     if (!workbook)
         throw FormatFailure("libxlsxwriter could not start a workbook");
     lxw_worksheet *sheet = workbook_add_worksheet(workbook, "notes");
