@@ -108,11 +108,34 @@ run "$work/missing.not" "$work/second.not"
 check "notes failure: status" 1 "$status"
 check "notes failure: message" "quentra-convert: $work/missing.not: Datei nicht gefunden." "$(cat "$work/stderr")"
 check "notes failure: next file converted" "$(cat "$fixtures/example2.txt")" "$(cat "$work/second.not.txt")"
-for format in tsv csv; do
+for format in tsv csv xlsx dta sav; do
     run -f "$format" -o "$work/nodir/out.$format" "$fixtures/example1.not"
+    grep -q "this build cannot write" "$work/stderr" && continue
     check "output failure $format: status" 1 "$status"
     check "output failure $format: message" "quentra-convert: $work/nodir/out.$format: $(printf 'Ung\xc3\xbcltiger Dateiname.')" \
         "$(cat "$work/stderr")"
+done
+
+# A note longer than a format's cell: a plain message, no file; Stata
+# takes it as a strL.
+{
+    printf 'Data entry notes for x.rec\r\n--\r\n12.05.04 09:41 Record 1  Field: A : '
+    head -c 40000 /dev/zero | tr '\0' 'n'
+    printf '\r\n'
+} >"$work/long.not"
+for expected in "xlsx:a cell of 40002 characters in column 5 is longer than the 32767 an xlsx cell holds; nothing written" \
+    "sav:a cell of 40002 bytes in column 'note' is longer than the 32767 bytes an SPSS string holds; nothing written" \
+    "dta:"; do
+    format=${expected%%:*}
+    run -f "$format" "$work/long.not"
+    grep -q "this build cannot write" "$work/stderr" && continue
+    if [ -n "${expected#*:}" ]; then
+        check "too long for $format: status" 1 "$status"
+        check "too long for $format: message" "quentra-convert: $work/long.not.$format: ${expected#*:}" "$(cat "$work/stderr")"
+        check "too long for $format: no file" no "$([ -e "$work/long.not.$format" ] && echo yes || echo no)"
+    else
+        check "long note in $format: status" 0 "$status"
+    fi
 done
 
 # Several notes files: each summary says where it came from and went.
