@@ -54,6 +54,7 @@ int main(int argc, char *argv[]) {
     if (first < argc)
         Form1.OpenNotesFile(argv[first]);
     Form1.show();
+    Form1.activateWindow(); // the keyboard, on Button1, even without a window manager
     application.exec();
     return 0;
 }

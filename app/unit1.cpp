@@ -225,6 +225,10 @@ void TForm1::Handle(const std::function<void()> &work) {
         ReportFailure(DisplayText(quentra::FailureReportText(failure.what())));
     }
     CloseLeftoverPopups();
+    // Without a window manager nobody hands the keyboard back to the window
+    // when a dialog closes.
+    if (isVisible() && !isActiveWindow())
+        activateWindow();
 }
 
 std::string TForm1::Caption(quentra::Label label) const {

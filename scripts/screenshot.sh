@@ -21,20 +21,21 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 
-# Waits until the active window has the given caption.
+# Waits until the window with the keyboard focus has the given caption.
 active() {
     for _ in $(seq 100); do
-        [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ] && return 0
+        [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "$1" ] && return 0
         sleep 0.1
     done
     echo "\"$1\" did not come up" >&2
     exit 1
 }
 
+active "Openbox" # openbox is ready: it gives the focus to a window of its own
 (cd samples && exec "$root/build/app/quentra" clinic-record.not) >/dev/null 2>&1 &
 pids+=($!)
 active "Quentra 1.0"
-window=$(xdotool getactivewindow)
+window=$(xdotool getwindowfocus)
 xdotool key alt+o
 active "output file"
 xdotool key Escape # accepts the proposed name

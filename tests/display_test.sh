@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The desktop program on a real X display: Xvfb with the openbox window
-# manager, driven with xdotool as a user would, by keyboard and by mouse.
+# manager, driven with xdotool as a user would, by keyboard and by mouse;
+# then by keyboard once more without a window manager.
 # Every step must show its dialog or box, leave nothing open behind it
 # (no dialog, no popup) and hand the next key or click to the window; each
 # conversion must write what quentra-convert writes, byte for byte.
@@ -39,6 +40,8 @@ trap 'echo "FAIL at \"$step\": not done after $limit_s s"; exit 1' TERM
 
 fail() {
     echo "FAIL at \"$step\": $*"
+    echo "focus: $(xdotool getwindowfocus getwindowname 2>&1 | tail -n1)"
+    [ -f "$work/quentra.log" ] && sed 's/^/quentra: /' "$work/quentra.log"
     if command -v import >/dev/null && [ -n "${QUENTRA_DISPLAY_SHOTS:-}" ]; then
         import -window root "$QUENTRA_DISPLAY_SHOTS/failure.png" 2>/dev/null &&
             echo "screen: $QUENTRA_DISPLAY_SHOTS/failure.png"
@@ -61,13 +64,17 @@ until_true() {
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 display_known() { [ -s "$work/display" ]; }
-until_true "Xvfb did not start: $(cat "$work/xvfb.log" 2>/dev/null)" display_known
+until_true "Xvfb did not start" display_known
 export DISPLAY=":$(head -n1 "$work/display")"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY # the tests' offscreen platform is not this one
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
+openbox=$!
+pids+=("$openbox")
 
-active_is() { [ "$(xdotool getactivewindow getwindowname 2>/dev/null)" = "$1" ]; }
+# The window with the keyboard focus has this caption.
+active_is() { [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "$1" ]; }
+# Ready, openbox gives the focus to a window of its own.
+until_true "openbox did not start" active_is "Openbox"
 # The only window of the program on screen is the main window.
 alone() { [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null)" = "$main" ]; }
 # More windows than the main window and one dialog: the completer's list.
@@ -75,12 +82,12 @@ popup_up() { [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | wc -l)
 
 # Starts the program in the work folder with the given arguments.
 start() {
-    step="start quentra $*"
+    step="$pass: start quentra $*"
     (cd "$work" && exec "$quentra" "$@") >"$work/quentra.log" 2>&1 &
     app=$!
     pids+=("$app")
     until_true "the main window did not become active" active_is "Quentra 1.0"
-    main=$(xdotool getactivewindow)
+    main=$(xdotool getwindowfocus)
 }
 
 # One step: `action`, after which the window `opens` must be the active one.
@@ -139,36 +146,50 @@ converted() {
 
 click() { xdotool mousemove --window "$main" "$1" "$2" click 1; }
 
+# With the notes file NAME taken: the proposed output name accepted and the
+# conversion started, by keyboard.
+keyboard_output_and_conversion() {
+    step="Alt+O"
+    expect "output file" xdotool key alt+o
+    step="Escape accepts the proposed name"
+    xdotool key Escape
+    back
+    step="Alt+S"
+    xdotool key alt+s
+    converted "$1"
+    back
+}
+
+# The whole road by keyboard, from the start, for the notes file NAME.
+keyboard_path() {
+    start
+    step="Alt+O before a notes file"
+    expect "Quentra" xdotool key alt+o
+    step="Return closes the box"
+    xdotool key Return
+    back
+    step="Alt+N"
+    expect "read EpiData .not file" xdotool key alt+n
+    step="typed name and Return"
+    type_name "$work/$1"
+    xdotool key Return
+    back
+    keyboard_output_and_conversion "$1"
+    step="Alt+E"
+    finish xdotool key alt+e
+}
+
 cp "$notes" "$work/keys.not"
 cp "$notes" "$work/mouse.not"
 cp "$notes" "$work/argument.not"
+cp "$notes" "$work/alone.not"
 
-echo "== keyboard"
-start
-step="Alt+O before a notes file"
-expect "Quentra" xdotool key alt+o
-step="Return closes the box"
-xdotool key Return
-back
-step="Alt+N"
-expect "read EpiData .not file" xdotool key alt+n
-step="typed name and Return"
-type_name "$work/keys.not"
-xdotool key Return
-back
-step="Alt+O"
-expect "output file" xdotool key alt+o
-step="Escape accepts the proposed name"
-xdotool key Escape
-back
-step="Alt+S"
-xdotool key alt+s
-converted keys.not
-back
-step="Alt+E"
-finish xdotool key alt+e
+pass="keyboard"
+echo "== $pass"
+keyboard_path keys.not
 
-echo "== mouse"
+pass="mouse"
+echo "== $pass"
 start
 step="click on EpiData notes file"
 expect "read EpiData .not file" click 81 73
@@ -188,18 +209,17 @@ back
 step="click on Exit"
 finish click 240 332
 
-echo "== a notes file named on the command line"
+pass="a notes file named on the command line"
+echo "== $pass"
 start argument.not
-step="Alt+O"
-expect "output file" xdotool key alt+o
-step="Escape accepts the proposed name"
-xdotool key Escape
-back
-step="Alt+S"
-xdotool key alt+s
-converted argument.not
-back
+keyboard_output_and_conversion argument.not
 step="Alt+F4"
 finish xdotool key alt+F4
+
+pass="keyboard, without a window manager"
+echo "== $pass"
+kill "$openbox"
+wait "$openbox" 2>/dev/null
+keyboard_path alone.not
 
 echo "PASS"
