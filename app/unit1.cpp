@@ -1,5 +1,6 @@
 #include "unit1.h"
 
+#include "conversion/formats/text.h"
 #include "conversion/platform.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QSpacerItem>
-#include <QStringDecoder>
 #include <QUrl>
 
 #include <exception>
@@ -73,18 +73,14 @@ void CentreOnScreen(QWidget &box) {
 } // namespace
 
 QString DisplayText(const std::string &text) {
-    QByteArray bytes = QByteArray::fromStdString(text);
-    bytes.replace('\r', '\n');
 #ifdef _WIN32
-    return QString::fromLocal8Bit(bytes);
+    QString shown = QString::fromLocal8Bit(QByteArray::fromStdString(text));
 #else
-    // Notes files come from Windows: text that is not UTF-8 is taken as
-    // the Windows Western code page's Latin-1 core rather than shown as
-    // replacement characters.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString shown = utf8.decode(bytes);
-    return utf8.hasError() ? QString::fromLatin1(bytes) : shown;
+    // Notes files come from Windows: text that is not UTF-8 is read in the
+    // Windows Western code page rather than shown as replacement characters.
+    QString shown = QString::fromStdString(quentra::formats::DisplayText(text));
 #endif
+    return shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent) {

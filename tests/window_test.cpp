@@ -637,6 +637,26 @@ class WindowTest : public QObject {
         QCOMPARE(QFile(notes + ".txt").size(), static_cast<qint64>(Fixture("example1.txt").size()));
     }
 
+    // 8-bit text from Windows is shown in its code page, UTF-8 as it is.
+    void eightBitSummary_data() {
+        QTest::addColumn<QByteArray>("recFile");
+        QTest::addColumn<QString>("shown");
+        QTest::addRow("Windows-1252")
+            << QByteArray("caf\xE9\x80.rec") << QStringLiteral("caf\u00E9\u20AC.rec");
+        QTest::addRow("UTF-8") << QByteArray("caf\xC3\xA9.rec") << QStringLiteral("caf\u00E9.rec");
+    }
+    void eightBitSummary() {
+        QFETCH(QByteArray, recFile);
+        QFETCH(QString, shown);
+        WriteNotes("study.not", "Data entry notes for " + recFile +
+                                    "\r\n---\r\n12.05.04 09:41 Record 17  Field: WEIGHT : note\r\n");
+        ChooseNotes(Path("study.not"));
+        AcceptOutput();
+        form->Button3->click();
+        QVERIFY2(form->Label8->text().contains("EpiData .rec-file: " + shown + "\n"),
+                 qPrintable(form->Label8->text()));
+    }
+
     void namesBeyondAscii() {
         const QString notes = WriteNotes(QStringLiteral("Stüdie ñ.not"), Fixture("example3.not"));
         ChooseNotes(notes);
