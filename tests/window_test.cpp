@@ -26,13 +26,19 @@
 
 namespace {
 
-// Runs `act` on the next modal widget of class Modal as soon as it is up.
+// Runs `act` on the next modal widget of class Modal as soon as it is up
+// and has the keyboard, as a user would wait for it: a file dialog takes a
+// typed name only in its focused name field, and otherwise returns the file
+// selected in its list.
 template <class Modal> void WhenModal(std::function<void(Modal *)> act) {
     auto *poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    auto inactivePolls = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, act, inactivePolls] {
         auto *modal = qobject_cast<Modal *>(QApplication::activeModalWidget());
         if (!modal || !modal->isVisible())
+            return;
+        if (!modal->isActiveWindow() && ++*inactivePolls < 400)
             return;
         poll->stop();
         poll->deleteLater();
