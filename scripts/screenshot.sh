@@ -31,7 +31,8 @@ active() {
     exit 1
 }
 
-active "Openbox" # openbox is ready: it gives the focus to a window of its own
+# A window manager at work tells the number of desktops.
+for _ in $(seq 100); do xdotool get_num_desktops >/dev/null 2>&1 && break || sleep 0.1; done
 (cd samples && exec "$root/build/app/quentra" clinic-record.not) >/dev/null 2>&1 &
 pids+=($!)
 active "Quentra 1.0"

@@ -25,6 +25,8 @@ if [ -z "${QUENTRA_DISPLAY_TIMED:-}" ]; then
     export QUENTRA_DISPLAY_TIMED=1
     exec timeout --kill-after=10 "$limit_s" bash "$0" "$@"
 fi
+# Sanitizer builds: leaks inside system libraries are not the program's.
+export LSAN_OPTIONS="suppressions=$(dirname "$(readlink -f "$0")")/display_lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 step="start"
 work=$(mktemp -d)
@@ -41,7 +43,9 @@ trap 'echo "FAIL at \"$step\": not done after $limit_s s"; exit 1' TERM
 fail() {
     echo "FAIL at \"$step\": $*"
     echo "focus: $(xdotool getwindowfocus getwindowname 2>&1 | tail -n1)"
-    [ -f "$work/quentra.log" ] && sed 's/^/quentra: /' "$work/quentra.log"
+    for log in quentra openbox; do
+        [ -s "$work/$log.log" ] && sed "s/^/$log: /" "$work/$log.log"
+    done
     if command -v import >/dev/null && [ -n "${QUENTRA_DISPLAY_SHOTS:-}" ]; then
         import -window root "$QUENTRA_DISPLAY_SHOTS/failure.png" 2>/dev/null &&
             echo "screen: $QUENTRA_DISPLAY_SHOTS/failure.png"
@@ -73,8 +77,10 @@ pids+=("$openbox")
 
 # The window with the keyboard focus has this caption.
 active_is() { [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "$1" ]; }
-# Ready, openbox gives the focus to a window of its own.
-until_true "openbox did not start" active_is "Openbox"
+# A window manager is at work: it tells the number of desktops.
+wm_ready() { xdotool get_num_desktops >/dev/null 2>&1; }
+no_wm() { ! wm_ready; }
+until_true "openbox did not start" wm_ready
 # The only window of the program on screen is the main window.
 alone() { [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null)" = "$main" ]; }
 # More windows than the main window and one dialog: the completer's list.
@@ -127,7 +133,7 @@ finish() {
     done
     wait "$app"
     local status=$?
-    [ $status -eq 0 ] || fail "the program ended with status $status: $(cat "$work/quentra.log")"
+    [ $status -eq 0 ] || fail "the program ended with status $status"
 }
 
 # The output must be the converter's, byte for byte.
@@ -220,6 +226,7 @@ pass="keyboard, without a window manager"
 echo "== $pass"
 kill "$openbox"
 wait "$openbox" 2>/dev/null
+until_true "openbox did not leave" no_wm
 keyboard_path alone.not
 
 echo "PASS"
