@@ -58,10 +58,11 @@ struct RunStreams {
 // from run to run, so that one allocation serves every run of a session.
 class ConversionRun {
   public:
+    static constexpr std::size_t kReadBufferSize = std::size_t{1} << 18;
+
     // `readBufferSize`: lines longer than this are gathered apart; tests
     // make it small to send ordinary lines down that road.
-    explicit ConversionRun(std::size_t readBufferSize = std::size_t{1} << 18)
-        : readBufferSize_(readBufferSize) {}
+    explicit ConversionRun(std::size_t readBufferSize = kReadBufferSize) : readBufferSize_(readBufferSize) {}
 
     // Runs one conversion of `notesFileName` to `outputFileName`. An input
     // or output failure throws IoFailure once both files are closed and

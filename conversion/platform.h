@@ -1,6 +1,8 @@
 // The few operating-system services the conversion needs: the process
-// priority, plain byte-for-byte file input and output, and the texts of
-// input and output failures. Everything else in the library is portable.
+// priority, plain byte-for-byte file input and output, the texts of input
+// and output failures, and memory for large buffers. Everything else in the
+// library is portable. Each system has its own source file:
+// platform_posix.cpp and platform_win32.cpp.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,11 @@ class IoFailure : public std::runtime_error {
 
 // The text of the failure report: the failure's text, with "." appended
 // when its last byte is above "." (every text of the table qualifies).
-std::string FailureReportText(const std::string &failureText);
+inline std::string FailureReportText(const std::string &failureText) {
+    if (!failureText.empty() && static_cast<unsigned char>(failureText.back()) > '.')
+        return failureText + ".";
+    return failureText;
+}
 
 namespace platform {
 
@@ -93,6 +99,15 @@ bool SameExistingFile(const std::string &a, const std::string &b);
 
 // True when `path` names an existing folder.
 bool IsFolder(const std::string &path);
+
+// A block of memory for a large buffer, resized to `size` bytes of which
+// the first `keep` are kept; `oldSize` is its size so far (0 with a null
+// block). Large blocks get the system's large pages where it has them, as
+// first touches of fresh memory cost more than anything a run does with
+// it. Throws std::bad_alloc.
+char *ResizeBlock(char *block, std::size_t keep, std::size_t oldSize, std::size_t size);
+// Releases a block of `size` bytes from ResizeBlock.
+void FreeBlock(char *block, std::size_t size);
 
 } // namespace platform
 } // namespace quentra

@@ -1,33 +1,66 @@
 #include "conversion/summary.h"
 
+#include "conversion/entry_lines.h"
+
 #include <algorithm>
 #include <cstdint>
 
 namespace quentra {
 
 namespace {
-// From this many words on, counting beats comparing.
-const std::size_t kCountingFrom = 1 << 16;
+
+// From this many words on, sorting by bytes beats comparing.
+const std::size_t kByBytesFrom = 1 << 16;
+
+// Sorts words by their high byte, then each run of one high byte by its low
+// byte: linear, in place, with 256 counters at a time on the stack.
+void SortByBytes(std::uint16_t *first, std::size_t count) {
+    // Group the words by high byte: each group's next free place, then
+    // every word swapped into its group until the group is full.
+    std::size_t next[256] = {};
+    for (std::size_t i = 0; i < count; ++i)
+        ++next[first[i] >> 8];
+    std::size_t end[256];
+    std::size_t at = 0;
+    for (unsigned high = 0; high < 256; ++high) {
+        std::size_t size = next[high];
+        next[high] = at;
+        at += size;
+        end[high] = at;
+    }
+    for (unsigned high = 0; high < 256; ++high) {
+        while (next[high] < end[high]) {
+            std::uint16_t word = first[next[high]];
+            unsigned home = word >> 8u;
+            if (home == high)
+                ++next[high];
+            else
+                std::swap(first[next[home]++], first[next[high]]);
+        }
+    }
+    // Within a group only the low byte differs: counting it is sorting it.
+    std::size_t begin = 0;
+    for (unsigned high = 0; high < 256; ++high) {
+        std::size_t counts[256] = {};
+        for (std::size_t i = begin; i < end[high]; ++i)
+            ++counts[first[i] & 0xFFu];
+        std::uint16_t *out = first + begin;
+        for (unsigned low = 0; low < 256; ++low)
+            out = std::fill_n(out, counts[low], static_cast<std::uint16_t>(high << 8 | low));
+        begin = end[high];
+    }
+}
+
 } // namespace
 
 void SortWords(std::vector<std::uint16_t> &words, std::ptrdiff_t highestIndex) {
     if (highestIndex <= 0 || words.empty())
         return;
     const std::size_t end = std::min(static_cast<std::size_t>(highestIndex) + 1, words.size());
-    std::uint16_t *first = words.data();
-    if (end < kCountingFrom || end > UINT32_MAX) {
-        // Introsort: O(n log n) in the worst case, in place.
-        std::sort(first, first + end);
-        return;
-    }
-    // Many words: count each of the 65536 values, then write them out in
-    // order. Linear, and the counts live on the stack, not the heap.
-    std::uint32_t counts[65536] = {};
-    for (std::size_t i = 0; i < end; ++i)
-        ++counts[first[i]];
-    std::uint16_t *out = first;
-    for (std::uint32_t value = 0; value < 65536; ++value)
-        out = std::fill_n(out, counts[value], static_cast<std::uint16_t>(value));
+    if (end < kByBytesFrom)
+        std::sort(words.data(), words.data() + end); // introsort: O(n log n) at worst, in place
+    else
+        SortByBytes(words.data(), end);
 }
 
 std::string BuildSummaryText(const SummaryInput &input, std::vector<std::uint16_t> &recordNumbers) {
@@ -51,7 +84,7 @@ std::string BuildSummaryText(const SummaryInput &input, std::vector<std::uint16_
             ++cases;
     text.append(std::to_string(cases)).append(cases == 1 ? " case" : " cases").append("\r ");
 
-    if (input.recordLabel == "Record:")
+    if (input.recordLabel == EntryLineParser::kRecordLabel)
         text.append("Records from ");
     else
         text.append("\"").append(input.recordLabel).append("\" from ");

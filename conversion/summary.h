@@ -19,7 +19,7 @@ struct SummaryInput {
     std::string_view recFileName;
     std::string_view firstNoteTime;
     std::string_view lastNoteTime;
-    std::string_view recordLabel; // "Record:" in record mode, else the key field
+    std::string_view recordLabel; // EntryLineParser::kRecordLabel in record mode, else the key field
 };
 
 // The nine lines of the summary, each after a CR. Sorts `recordNumbers`

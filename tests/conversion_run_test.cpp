@@ -1,16 +1,12 @@
 #include "conversion/conversion_run.h"
 #include "conversion/platform.h"
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 using namespace quentra;
 using namespace quentra::test;
@@ -35,30 +31,26 @@ TEST_F(ConversionRunTest, ConvertsTheFixtures) {
 }
 
 TEST_F(ConversionRunTest, LinesLongerThanTheReadBufferConvertAlike) {
-    // With a read buffer of a few bytes nearly every line is gathered apart
-    // and rebuilt in the row store; the output must not change.
+    // With a read buffer of a few bytes nearly every line is longer than
+    // the buffer; the output must not change.
     for (const char *name : {"example1", "example3", "example4", "bytes"}) {
         for (std::size_t bufferSize : {1, 7, 64}) {
-            TempDir dir;
-            WriteFile(dir.File("n.not"), Fixture(std::string(name) + ".not"));
-            FakeWindow window;
-            window.label5 = dir.File("n.not");
-            window.label6 = dir.File("n.txt");
-            ConversionRun run(bufferSize);
-            ASSERT_EQ(run.Run(window, window.label5, window.label6), RunEnd::Converted) << name;
-            EXPECT_EQ(ReadFile(window.label6), Fixture(std::string(name) + ".txt"))
-                << name << ", " << bufferSize;
+            Conversion c = ConvertBytes(Fixture(std::string(name) + ".not"), bufferSize);
+            ASSERT_EQ(c.end, RunEnd::Converted) << name;
+            EXPECT_EQ(c.output, Fixture(std::string(name) + ".txt")) << name << ", " << bufferSize;
+            ExpectCleanEnd();
         }
     }
 }
 
 TEST_F(ConversionRunTest, PriorityIsHighOnlyDuringTheRun) {
+    platform::SetHighPriority();
+    const bool mayRaise = CurrentPriority() == Priority::High;
+    platform::SetNormalPriority();
+    if (!mayRaise)
+        GTEST_SKIP() << "this process may not raise its priority (an ordinary user on POSIX)";
     Conversion c = ConvertBytes(Fixture("example1.not"));
     ASSERT_EQ(c.window.priorityWhenAsked.size(), 1u);
-#ifndef _WIN32
-    if (geteuid() != 0)
-        return; // an ordinary user may not raise the priority; that is no failure
-#endif
     EXPECT_EQ(c.window.priorityWhenAsked[0], Priority::High) << "the summary is shown during the run";
     ExpectCleanEnd();
 }

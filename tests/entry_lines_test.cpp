@@ -1,4 +1,5 @@
 #include "conversion/entry_lines.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 using quentra::EntryLineParser;
 using quentra::ReadNumber;
+using quentra::test::Bytes;
 
 namespace {
 
@@ -58,9 +60,6 @@ TEST(ReadNumber, FollowsTheNumberTable) {
     for (const NumberCase &c : cases)
         EXPECT_EQ(ReadNumber(c.text), c.expected) << "text: \"" << c.text << "\"";
 }
-
-// A string literal with every byte, NULs included.
-template <std::size_t N> std::string Bytes(const char (&literal)[N]) { return std::string(literal, N - 1); }
 
 struct Parsed {
     bool stopped = false;

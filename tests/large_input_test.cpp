@@ -1,7 +1,8 @@
 // Inputs of unusual size and shape: each must convert completely, in one
 // piece, whatever its bytes.
 
-#include "test_support.h"
+#include "tests/conversion_properties.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,11 @@ TEST(LargeInput, RandomBytesAfterAValidStart) {
         notes += static_cast<char>(random() & 0xFF);
     Conversion c = ConvertBytes(notes);
     ASSERT_EQ(c.end, RunEnd::Converted);
+    EXPECT_EQ(BrokenProperty(c.rowCount, c.recordLabel, c.output, c.window.summary), nullptr);
     EXPECT_EQ(c.output.compare(0, kRecordRow.size(), kRecordRow), 0);
-    EXPECT_EQ(c.output.substr(c.output.size() - 2), "\r\n");
+    Conversion lf = ConvertBytes(WithLineFeedEnds(notes));
+    EXPECT_TRUE(lf.output == c.output) << "LF line ends give the output of CR LF ones";
+    EXPECT_EQ(lf.window.summary, c.window.summary);
 }
 
 TEST(LargeInput, NulAndHighBytesInEveryColumn) {

@@ -1,4 +1,5 @@
 #include "conversion/line_reader.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 using quentra::ByteSource;
 using quentra::LineReader;
+using quentra::test::Bytes;
 
 namespace {
 
@@ -39,8 +41,6 @@ std::vector<std::string> Lines(const std::string &bytes, std::size_t bufferSize,
     EXPECT_EQ(store.Size(), 0u) << "lines are staged, not stored";
     return lines;
 }
-
-template <std::size_t N> std::string Bytes(const char (&literal)[N]) { return std::string(literal, N - 1); }
 
 struct LineCase {
     const char *name;

@@ -2,7 +2,7 @@
 // write as root, a process out of descriptors, a device failing part-way, a
 // full device.
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 

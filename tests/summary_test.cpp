@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,23 @@ TEST(SortWords, AlternatingValuesOfAQuarterMillionNotes) {
     EXPECT_EQ(std::count(words.begin(), words.end(), 7), 1 << 17);
     EXPECT_EQ(words.front(), 0);
     EXPECT_EQ(words.back(), 40000);
+}
+
+TEST(SortWords, ManyWordsSortAsAComparisonSortDoes) {
+    // Past some tens of thousands of words the sort goes by bytes; every
+    // value range and the words beyond the highest index must come out as
+    // a plain comparison sort leaves them.
+    std::mt19937 random(3);
+    for (unsigned mask : {0xFFFFu, 0x00FFu, 0xFF00u, 0x0101u}) {
+        Words words(300000);
+        for (std::uint16_t &word : words)
+            word = static_cast<std::uint16_t>(random() & mask);
+        Words expected = words;
+        const std::ptrdiff_t highestIndex = 250000;
+        std::sort(expected.begin(), expected.begin() + highestIndex + 1);
+        SortWords(words, highestIndex);
+        EXPECT_EQ(words, expected) << "mask " << mask;
+    }
 }
 
 // The summary with its CRs shown as "|", to keep the expectations readable.

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <atomic>
 #include <chrono>
@@ -162,7 +162,7 @@ std::string InChild(const std::function<std::string()> &body, bool unprivileged)
 
 #endif
 
-Conversion ConvertBytes(const std::string &notes) {
+Conversion ConvertBytes(const std::string &notes, std::size_t readBufferSize) {
     TempDir dir;
     std::string notesPath = dir.File("in.not");
     std::string outputPath = dir.File("out.txt");
@@ -170,9 +170,11 @@ Conversion ConvertBytes(const std::string &notes) {
     Conversion result;
     result.window.label5 = notesPath;
     result.window.label6 = outputPath;
-    ConversionRun run;
+    ConversionRun run(readBufferSize);
     result.end = run.Run(result.window, notesPath, outputPath);
     result.output = FileExists(outputPath) ? ReadFile(outputPath) : "";
+    result.rowCount = run.Parser().RowCount();
+    result.recordLabel = run.Parser().RecordLabel();
     return result;
 }
 

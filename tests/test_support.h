@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace quentra::test {
+
+// A string literal with every byte, NULs included.
+template <std::size_t N> std::string Bytes(const char (&literal)[N]) { return std::string(literal, N - 1); }
 
 enum class Priority { Normal, High, Other };
 Priority CurrentPriority();
@@ -64,13 +68,18 @@ std::string InChild(const std::function<std::string()> &body, bool unprivileged 
 std::string AsUtf8(const std::string &systemText);
 
 // Converts `notes` bytes in a fresh folder; gives back the output bytes
-// ("" when none was written) and the window.
+// ("" when none was written), the window and what the parser counted. A
+// small `readBufferSize` sends ordinary lines down the road of lines longer
+// than the read buffer.
 struct Conversion {
     RunEnd end;
     std::string output;
     FakeWindow window;
+    std::size_t rowCount = 0;
+    std::string recordLabel;
 };
-Conversion ConvertBytes(const std::string &notes);
+Conversion ConvertBytes(const std::string &notes,
+                        std::size_t readBufferSize = ConversionRun::kReadBufferSize);
 
 // How a run ended that may throw: the failure's report text in UTF-8.
 struct Failure {

@@ -1,7 +1,7 @@
 // The Windows side of the platform layer: its error numbers, its priority
 // classes, and an output file another program holds open.
 
-#include "test_support.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 

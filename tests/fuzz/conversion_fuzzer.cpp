@@ -9,10 +9,10 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/platform.h"
+#include "tests/conversion_properties.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -90,29 +90,9 @@ Result Convert(const std::string &notes) {
         bytes << file.rdbuf();
         result.output = bytes.str();
         result.summary = window.summary;
-        Check(run.Parser().RowCount() >= 2, "at least the header row and one note");
-        const std::string &label = run.Parser().RecordLabel();
-        std::string header =
-            "recfile\ttime\t" + (label == "Record:" ? std::string("record") : label) + "\tfield\tnote\r\n";
-        Check(result.output.compare(0, header.size(), header) == 0, "the header row of the mode comes first");
-        std::size_t lines = 0;
-        std::size_t begin = 0;
-        while (begin < result.output.size()) {
-            std::size_t end = result.output.find("\r\n", begin);
-            Check(end != std::string::npos, "every row ends in CR LF");
-            std::string row = result.output.substr(begin, end - begin);
-            Check(row.find_first_of("\r\n") == std::string::npos, "no CR or LF inside a row");
-            std::size_t tabs = 0;
-            for (char c : row)
-                tabs += c == '\t';
-            Check(tabs >= 4, "every row has four TABs");
-            ++lines;
-            begin = end + 2;
-        }
-        Check(lines == run.Parser().RowCount(), "one line per row");
-        std::size_t notesLine = result.summary.find("\r\r ") + 3;
-        std::size_t count = std::strtoull(result.summary.c_str() + notesLine, nullptr, 10);
-        Check(count == lines - 1, "the summary counts every note");
+        if (const char *broken = quentra::test::BrokenProperty(
+                run.Parser().RowCount(), run.Parser().RecordLabel(), result.output, result.summary))
+            Broken(broken);
     }
     return result;
 }
@@ -122,11 +102,7 @@ Result Convert(const std::string &notes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const std::string notes(reinterpret_cast<const char *>(data), size);
     const Result crlf = Convert(notes);
-    std::string lf;
-    lf.reserve(notes.size());
-    for (std::size_t i = 0; i < notes.size(); ++i)
-        if (!(notes[i] == '\r' && i + 1 < notes.size() && notes[i + 1] == '\n'))
-            lf += notes[i];
+    const std::string lf = quentra::test::WithLineFeedEnds(notes);
     if (lf.size() != notes.size()) {
         const Result other = Convert(lf);
         Check(other.end == crlf.end, "LF line ends end the run as CR LF ones do");

@@ -1,0 +1,148 @@
+// The platform layer on Windows.
+
+#include "conversion/failure_texts.h"
+#include "conversion/platform.h"
+
+#include <cstdlib>
+#include <new>
+
+#include <windows.h>
+
+namespace quentra::platform {
+
+using namespace failure_texts;
+
+namespace {
+
+std::string ToSystemCodePage(const char *utf8) {
+    int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &wide[0], wideLength);
+    int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &text[0], length, nullptr, nullptr);
+    text.resize(text.size() - 1); // the terminating NUL
+    return text;
+}
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+const std::intptr_t kClosed = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+
+[[noreturn]] void ThrowLastError(const std::string &path) {
+    int error = static_cast<int>(GetLastError());
+    throw IoFailure(error, FailureText(error, path));
+}
+
+} // namespace
+
+std::string FailureText(int errorNumber, const std::string &) {
+    switch (errorNumber) {
+    case ERROR_FILE_NOT_FOUND:
+        return ToSystemCodePage(kFileNotFound);
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return ToSystemCodePage(kInvalidFileName);
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return ToSystemCodePage(kTooManyOpenFiles);
+    case ERROR_ACCESS_DENIED:
+        return ToSystemCodePage(kAccessDenied);
+    default:
+        return OtherFailure(errorNumber);
+    }
+}
+
+void SetHighPriority() { SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS); }
+void SetNormalPriority() { SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS); }
+
+InputFile::InputFile(const std::string &path) : path_(path), handle_(kClosed) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        ThrowLastError(path_);
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+}
+
+InputFile::~InputFile() {
+    if (handle_ != kClosed)
+        CloseHandle(AsHandle(handle_));
+}
+
+std::size_t InputFile::Read(char *buffer, std::size_t size) {
+    DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(AsHandle(handle_), buffer, chunk, &got, nullptr)) {
+        if (GetLastError() == ERROR_BROKEN_PIPE) // a pipe's writer has gone: its end of file
+            return 0;
+        ThrowLastError(path_);
+    }
+    return got;
+}
+
+void InputFile::Close() {
+    HANDLE h = AsHandle(handle_);
+    handle_ = kClosed;
+    if (!CloseHandle(h))
+        ThrowLastError(path_);
+}
+
+OutputFile::OutputFile(const std::string &path) : path_(path), handle_(kClosed) {
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        ThrowLastError(path_);
+    handle_ = reinterpret_cast<std::intptr_t>(h);
+}
+
+OutputFile::~OutputFile() {
+    if (handle_ != kClosed)
+        CloseHandle(AsHandle(handle_));
+}
+
+void OutputFile::Write(const char *data, std::size_t size) {
+    while (size > 0) {
+        DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(AsHandle(handle_), data, chunk, &written, nullptr))
+            ThrowLastError(path_);
+        data += written;
+        size -= written;
+    }
+}
+
+void OutputFile::Close() {
+    HANDLE h = AsHandle(handle_);
+    handle_ = kClosed;
+    if (!CloseHandle(h))
+        ThrowLastError(path_);
+}
+
+bool SameExistingFile(const std::string &a, const std::string &b) {
+    auto identify = [](const std::string &path, BY_HANDLE_FILE_INFORMATION &info) {
+        HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            return false;
+        bool ok = GetFileInformationByHandle(h, &info) != 0;
+        CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    return identify(a, ia) && identify(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool IsFolder(const std::string &path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+char *ResizeBlock(char *block, std::size_t, std::size_t, std::size_t size) {
+    void *moved = std::realloc(block, size);
+    if (!moved)
+        throw std::bad_alloc();
+    return static_cast<char *>(moved);
+}
+
+void FreeBlock(char *block, std::size_t) { std::free(block); }
+
+} // namespace quentra::platform
