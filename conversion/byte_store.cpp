@@ -6,23 +6,15 @@
 
 namespace quentra {
 
-namespace {
-const std::size_t kFirstCapacity = std::size_t{1} << 16;
-} // namespace
-
 ByteStore::~ByteStore() { platform::FreeBlock(data_, capacity_); }
 
-void ByteStore::Grow(std::size_t more, std::size_t staged) {
-    std::size_t wanted = size_ + more;
+void ByteStore::Grow(std::size_t wanted) {
     if (wanted < size_)
-        throw std::bad_alloc();
-    std::size_t capacity = capacity_ ? capacity_ : kFirstCapacity;
-    while (capacity < wanted) {
-        if (capacity > (static_cast<std::size_t>(-1) >> 1))
-            throw std::bad_alloc();
-        capacity *= 2;
-    }
-    data_ = platform::ResizeBlock(data_, size_ + staged, capacity_, capacity);
+        throw std::bad_alloc(); // the sum that made it overflowed
+    std::size_t capacity = wanted;
+    if (capacity_ <= (static_cast<std::size_t>(-1) >> 1) && capacity < 2 * capacity_)
+        capacity = 2 * capacity_;
+    data_ = platform::ResizeBlock(data_, size_, capacity_, capacity);
     capacity_ = capacity;
 }
 

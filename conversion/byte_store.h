@@ -1,10 +1,7 @@
-// A growable run of bytes in one piece of memory. The row store keeps every
-// output row in one of these, so a run makes no heap string per row, and the
-// bytes can go to the output file exactly as they lie.
-//
-// Behind the stored bytes lies spare room where a caller may stage bytes
-// before it commits them: the line reader gathers a line too long for its
-// buffer there, so that the line exists only once, where its row will be.
+// A growable run of bytes in one piece of memory, from the platform layer
+// (large pages where the system has them). The row store keeps every output
+// row in one, so that a run makes no heap string per row and the rows go
+// to the output exactly as they lie; the line reader reads into one.
 #pragma once
 
 #include <cstddef>
@@ -20,36 +17,40 @@ class ByteStore {
     ByteStore(const ByteStore &) = delete;
     ByteStore &operator=(const ByteStore &) = delete;
 
-    void Append(std::string_view bytes) {
-        if (bytes.size() > capacity_ - size_)
-            Grow(bytes.size(), 0);
-        if (!bytes.empty()) {
-            std::memcpy(data_ + size_, bytes.data(), bytes.size());
-            size_ += bytes.size();
-        }
-    }
-    void Clear() { size_ = 0; }
-
-    // The spare room behind the stored bytes, made large enough for
-    // `staged + more` bytes; the first `staged` bytes already staged there
-    // are kept. The pointer is valid until the store grows again.
-    char *Spare(std::size_t staged, std::size_t more) {
-        if (more > capacity_ - size_ - staged)
-            Grow(staged + more, staged);
-        return data_ + size_;
-    }
-    // Adds `count` staged bytes to the stored ones.
-    void Commit(std::size_t count) { size_ += count; }
-
     std::size_t Size() const { return size_; }
-    // Where the stored bytes end and the spare room begins.
-    const char *End() const { return data_ + size_; }
+    std::size_t Capacity() const { return capacity_; }
+    char *Data() { return data_; }
     std::string_view View() const { return {data_, size_}; }
 
+    // Makes room for `capacity` bytes in all, keeping the stored ones;
+    // growing, the capacity at least doubles.
+    void Reserve(std::size_t capacity) {
+        if (capacity > capacity_)
+            Grow(capacity);
+    }
+    // Sets the number of stored bytes; `size` is at most Capacity(), and
+    // bytes beyond the stored ones are whatever was written there.
+    void SetSize(std::size_t size) { size_ = size; }
+    void Clear() { size_ = 0; }
+
+    // Adds `count` bytes at the end and hands them out to be written.
+    char *Extend(std::size_t count) {
+        if (count > capacity_ - size_)
+            Grow(size_ + count < kFirstCapacity ? kFirstCapacity : size_ + count);
+        char *added = data_ + size_;
+        size_ += count;
+        return added;
+    }
+    void Append(std::string_view bytes) {
+        if (!bytes.empty())
+            std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
+    }
+
   private:
-    // Makes room for `more` bytes behind the stored ones, keeping the
-    // stored bytes and `staged` bytes behind them.
-    void Grow(std::size_t more, std::size_t staged);
+    static constexpr std::size_t kFirstCapacity = std::size_t{1} << 16;
+
+    // Makes the capacity `wanted`, or twice what it was if that is more.
+    void Grow(std::size_t wanted);
 
     char *data_ = nullptr;
     std::size_t size_ = 0;

@@ -77,21 +77,17 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
             file.emplace(*notes);
         }
         LineReader reader(streams.input ? *streams.input : static_cast<ByteSource &>(*file), readBufferSize_);
-        // Lines too long for the read buffer are gathered in the row
-        // store's spare room; an earlier run's rows are never read again.
-        ByteStore &staging = parser_.OutputRows().Staging();
-        parser_.OutputRows().Clear();
 
-        std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine(staging);
+        std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
         if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark) {
             window.ShowMessage(NotNotesFileMessage(notesFileName));
             return RunEnd::NotNotesFile;
         }
         parser_.BeginEntryLines(first.substr(kNotesFileMark.size()));
-        reader.ReadLine(staging); // the second line is never looked at
+        reader.ReadLine(); // the second line is never looked at
 
         while (!reader.AtEnd()) {
-            std::string_view line = reader.ReadLine(staging);
+            std::string_view line = reader.ReadLine();
             if (!line.empty() && !parser_.ParseNoteLine(line)) {
                 window.ShowMessage(NotNotesFileMessage(notesFileName));
                 return RunEnd::NotNotesFile;

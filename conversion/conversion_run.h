@@ -60,8 +60,8 @@ class ConversionRun {
   public:
     static constexpr std::size_t kReadBufferSize = std::size_t{1} << 18;
 
-    // `readBufferSize`: lines longer than this are gathered apart; tests
-    // make it small to send ordinary lines down that road.
+    // `readBufferSize`: the read buffer grows for lines longer than this;
+    // tests make it small to send ordinary lines down that road.
     explicit ConversionRun(std::size_t readBufferSize = kReadBufferSize) : readBufferSize_(readBufferSize) {}
 
     // Runs one conversion of `notesFileName` to `outputFileName`. An input

@@ -9,9 +9,9 @@ namespace {
 
 constexpr std::string_view kFieldMarker = "  Field: ";
 constexpr std::string_view kRecordMarker = " Record";
-constexpr std::string_view kTab = "\t";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kNoteEnd = "; ";
+constexpr std::size_t npos = std::string_view::npos;
 
 // The first `c` in [from, to), or null.
 const char *FindByte(const char *from, const char *to, char c) {
@@ -24,6 +24,15 @@ const char *FindByte(const char *from, const char *to, char c) {
 std::size_t FindByte(std::string_view text, char c) {
     const char *hit = FindByte(text.data(), text.data() + text.size(), c);
     return hit ? static_cast<std::size_t>(hit - text.data()) : std::string_view::npos;
+}
+
+// The first blank in `text`, or npos. A plain loop: the words it ends
+// (record numbers, field names) are short, shorter than a library call.
+std::size_t FindBlank(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] == ' ')
+            return i;
+    return npos;
 }
 
 // The first `marker` in `text`, or npos. Scans for the marker's first byte
@@ -55,17 +64,11 @@ std::size_t Find(std::string_view text, std::string_view marker) {
 // The text before the first `marker`: empty when the marker does not occur.
 std::string_view TextBefore(std::string_view text, std::string_view marker) {
     std::size_t at = Find(text, marker);
-    return at == std::string_view::npos ? std::string_view() : text.substr(0, at);
+    return at == npos ? std::string_view() : text.substr(0, at);
 }
-
-// Removes everything up to and including the first `marker`; false, with
-// the text untouched, when the marker does not occur.
-bool RemoveThrough(std::string_view &text, std::string_view marker) {
-    std::size_t at = Find(text, marker);
-    if (at == std::string_view::npos)
-        return false;
-    text.remove_prefix(at + marker.size());
-    return true;
+std::string_view TextBefore(std::string_view text, char c) {
+    std::size_t at = FindByte(text, c);
+    return at == npos ? std::string_view() : text.substr(0, at);
 }
 
 // Removes every leading byte up to code 32: blanks, TABs, other controls.
@@ -84,6 +87,82 @@ std::string_view LabelOf(std::string_view text) {
     if (open == std::string_view::npos || equals == std::string_view::npos || equals < open)
         return {};
     return text.substr(open + 1, equals - open - 1);
+}
+
+// The record column of an entry line, and L: the rest of the line after
+// the record column's rule has taken its part, where the field is looked
+// for next.
+struct RecordColumn {
+    std::string_view text;
+    std::string_view rest;
+};
+
+// Key-field mode: the key value follows the entry marker, which ends at
+// `valueFrom`, and runs to the next ")"; blanks and controls ahead of it
+// are trimmed off.
+RecordColumn KeyColumn(std::string_view line, std::size_t valueFrom) {
+    std::string_view rest = Trimmed(line.substr(valueFrom));
+    return {TextBefore(rest, ')'), rest};
+}
+
+// Record mode with a "(" ahead of the field marker, at `open`: the record
+// number is read between it and the next ")", trimmed at its front.
+RecordColumn ParenthesisedRecordColumn(std::string_view line, std::size_t open) {
+    std::string_view rest = Trimmed(line.substr(open + 1));
+    return {TextBefore(rest, ')'), rest};
+}
+
+// Record mode otherwise: the record number follows " Record" and one more
+// byte, and ends at the next blank. A line whose " Record" does not come
+// before its "  Field: " has no record number: the column stays empty (the
+// number 0) rather than take a word from the note.
+RecordColumn BareRecordColumn(std::string_view line, std::size_t recordAt, std::size_t fieldAt) {
+    if (recordAt == npos || recordAt + kRecordMarker.size() > fieldAt)
+        return {{}, line};
+    std::string_view rest = line.substr(std::min(line.size(), recordAt + kRecordMarker.size() + 1));
+    const std::size_t blank = FindBlank(rest);
+    return {blank == npos ? std::string_view() : rest.substr(0, blank), rest};
+}
+
+// The field and note columns, and whether "; " ends the note.
+struct FieldAndNote {
+    std::string_view field;
+    std::string_view note;
+    bool noteEnd = false;
+};
+
+// The field is the word after the first "  Field: " in `rest`; the note
+// follows the blanks after that word, less its first two bytes (" :" in an
+// original file), and ends in "; " unless nothing but blanks and controls
+// follow the field. `fieldAt` is the line's first "  Field: ", which serves
+// when `rest` holds none.
+FieldAndNote ReadFieldAndNote(std::string_view line, std::string_view rest, std::size_t fieldAt) {
+    const std::size_t restAt = static_cast<std::size_t>(rest.data() - line.data());
+    std::string_view afterMarker;
+    if (fieldAt != npos && fieldAt >= restAt) {
+        // The line's first "  Field: " lies in `rest`, so it is the first
+        // there too: no need to look again.
+        afterMarker = line.substr(fieldAt + kFieldMarker.size());
+    } else if (std::size_t at = Find(rest, kFieldMarker); at != npos) {
+        afterMarker = rest.substr(at + kFieldMarker.size());
+    } else if (fieldAt != npos) {
+        afterMarker = line.substr(fieldAt + kFieldMarker.size());
+    } else {
+        // A key-field entry with no "  Field: " at all: no field, and all
+        // that follows the key value's ")" is the note, kept whole.
+        std::size_t close = FindByte(rest, ')');
+        std::string_view note = Trimmed(close == npos ? rest : rest.substr(close + 1));
+        return {{}, note, !note.empty()};
+    }
+    const std::size_t blank = FindBlank(afterMarker);
+    FieldAndNote columns;
+    columns.field = afterMarker.substr(0, blank); // no blank: the field runs to the line's end
+    if (blank != npos) {
+        columns.note = Trimmed(afterMarker.substr(blank));
+        columns.noteEnd = !columns.note.empty();
+        columns.note.remove_prefix(std::min<std::size_t>(2, columns.note.size()));
+    }
+    return columns;
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -121,14 +200,22 @@ std::uint16_t ReadNumber(std::string_view text) {
     }
     // Unsigned 32-bit arithmetic: the largest value read, 2147483649 or
     // 0xFFFFFFFF, fits, and the sign and the final cut to 16 bits are
-    // plain two's-complement steps.
-    const std::uint32_t limit = base == 10 ? 214748364u : 268435455u;
+    // plain two's-complement steps. A number cut short keeps no sign.
     std::uint32_t value = 0;
-    for (; i < text.size(); ++i) {
-        int digit = base == 10 ? (IsDigit(text[i]) ? text[i] - '0' : -1) : HexDigit(text[i]);
-        if (digit < 0 || value > limit)
-            return static_cast<std::uint16_t>(value); // cut short: unsigned
-        value = value * base + static_cast<std::uint32_t>(digit);
+    if (base == 10) {
+        for (; i < text.size(); ++i) {
+            unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+            if (digit > 9 || value > 214748364u)
+                return static_cast<std::uint16_t>(value);
+            value = value * 10 + digit;
+        }
+    } else {
+        for (; i < text.size(); ++i) {
+            int digit = HexDigit(text[i]);
+            if (digit < 0 || value > 268435455u)
+                return static_cast<std::uint16_t>(value);
+            value = value * 16 + static_cast<std::uint32_t>(digit);
+        }
     }
     if (negative)
         value = 0u - value;
@@ -151,65 +238,43 @@ std::vector<std::string_view> RowStore::Rows() const {
     return rows;
 }
 
-void RowStore::AppendToLastRow(std::string_view line) {
-    if (IsStaged(line))
-        bytes_.Commit(line.size()); // already where it belongs
-    else
-        bytes_.Append(line);
+void RowStore::AddHeaderRow(std::string_view header) {
+    bytes_.Append(header);
+    recordNumbers_.push_back(0);
 }
 
-void RowStore::AddRow(std::string_view header, std::uint16_t recordNumber,
-                      const std::string_view (&columns)[4], std::string_view note, std::string_view noteEnd,
-                      std::string_view line) {
-    const bool first = RowCount() == 0;
-    // The bytes ahead of the note: the line end that closes the row before
-    // (for the first row, the header row and its line end), then the
-    // columns. They are gathered apart, as a staged line is overwritten.
-    std::size_t headSize = (first ? header.size() : 0) + kLineEnd.size();
-    for (std::string_view column : columns)
-        headSize += column.size() + kTab.size();
-    head_.resize(headSize);
-    char *out = &head_[0];
+std::size_t RowStore::AddRow(const std::string_view (&columns)[4], std::string_view note, bool noteEnd,
+                             std::uint16_t recordNumber) {
+    // The line end of the row before, then the row, written in one piece.
+    const std::size_t size = kLineEnd.size() + columns[0].size() + columns[1].size() + columns[2].size() +
+                             columns[3].size() + 4 + note.size() + (noteEnd ? kNoteEnd.size() : 0);
+    char *out = bytes_.Extend(size);
+    const std::size_t rowAt = bytes_.Size() - size + kLineEnd.size();
     auto put = [&out](std::string_view piece) {
-        if (!piece.empty())
+        if (!piece.empty()) // an empty view may have no data at all
             std::memcpy(out, piece.data(), piece.size());
         out += piece.size();
     };
-    if (first)
-        put(header);
     put(kLineEnd);
     for (std::string_view column : columns) {
         put(column);
-        put(kTab);
+        *out++ = '\t';
     }
-    const std::size_t total = head_.size() + note.size() + noteEnd.size();
-    char *row;
-    if (IsStaged(line)) {
-        // The row is written over the line it comes from: the note, the
-        // line's tail, moves into place first, overlap and all.
-        const std::size_t noteFrom = static_cast<std::size_t>(note.data() - line.data());
-        row = bytes_.Spare(line.size(), total);
-        std::memmove(row + head_.size(), row + noteFrom, note.size());
-    } else {
-        row = bytes_.Spare(0, total);
-        if (!note.empty())
-            std::memcpy(row + head_.size(), note.data(), note.size());
-    }
-    std::memcpy(row, head_.data(), head_.size());
-    if (!noteEnd.empty())
-        std::memcpy(row + head_.size() + note.size(), noteEnd.data(), noteEnd.size());
-    bytes_.Commit(total);
-    if (first)
-        recordNumbers_.push_back(0);
+    put(note);
+    if (noteEnd)
+        put(kNoteEnd);
     recordNumbers_.push_back(recordNumber);
+    return rowAt;
 }
 
 void EntryLineParser::BeginEntryLines(std::string_view recFileName) {
     recFileName_.assign(recFileName);
     recordLabel_.clear();
     entryMarker_.clear();
+    recordMode_ = false;
     firstNoteTime_.clear();
-    lastNoteTime_.clear();
+    lastNoteTimeAt_ = 0;
+    lastNoteTimeSize_ = 0;
     rows_.Clear();
 }
 
@@ -243,95 +308,50 @@ void EntryLineParser::FixMode(std::string_view line) {
     } else {
         recordLabel_ = LabelOf(head);
     }
-    if (IsRecordMode())
+    recordMode_ = recordLabel_ == kRecordLabel;
+    if (recordMode_)
         entryMarker_ = kFieldMarker;
     else
         entryMarker_ = " (" + recordLabel_ + " =";
 }
 
+std::string EntryLineParser::HeaderRow() const {
+    return "recfile\ttime\t" + (recordMode_ ? std::string("record") : recordLabel_) + "\tfield\tnote";
+}
+
 void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
     // Each marker is looked for once; in record mode the entry marker is
     // the field marker.
-    const std::size_t npos = std::string_view::npos;
     const std::size_t recordAt = Find(line, kRecordMarker);
-    const std::size_t fieldAt = IsRecordMode() ? markerAt : Find(line, kFieldMarker);
-    const std::string_view beforeField = fieldAt == npos ? std::string_view() : line.substr(0, fieldAt);
+    const std::size_t fieldAt = recordMode_ ? markerAt : Find(line, kFieldMarker);
 
-    std::string_view time = recordAt == npos ? std::string_view() : line.substr(0, recordAt);
-    std::string header;
-    if (rows_.RowCount() == 0) {
+    // The time: everything before " Record".
+    const std::string_view time = recordAt == npos ? std::string_view() : line.substr(0, recordAt);
+    const bool first = rows_.RowCount() == 0;
+    if (first) {
         firstNoteTime_.assign(time);
-        header = "recfile\ttime\t";
-        header += IsRecordMode() ? std::string_view("record") : std::string_view(recordLabel_);
-        header += "\tfield\tnote";
-    } else {
-        lastNoteTime_.assign(time);
+        rows_.AddHeaderRow(HeaderRow());
     }
 
-    // The record column. Every piece below is a view into the line.
-    std::string_view rest = line;
-    std::string_view record;
-    if (!IsRecordMode()) {
-        rest = Trimmed(line.substr(markerAt + entryMarker_.size()));
-        record = TextBefore(rest, ")");
-    } else if (FindByte(beforeField, '(') != npos) {
-        RemoveThrough(rest, "(");
-        rest = Trimmed(rest);
-        record = TextBefore(rest, ")");
-    } else {
-        // The record number follows " Record" and one more byte and ends at
-        // the next blank. A line whose " Record" does not come before its
-        // "  Field: " has no record number: the column stays empty (the
-        // number 0) rather than take a word from the note.
-        if (recordAt != npos && recordAt + kRecordMarker.size() <= fieldAt) {
-            rest.remove_prefix(std::min(rest.size(), recordAt + kRecordMarker.size() + 1));
-            record = TextBefore(rest, " ");
-        }
-    }
+    // The record column, by the rule of the mode and the line; then the
+    // field and the note from what it leaves.
+    RecordColumn record;
+    if (!recordMode_)
+        record = KeyColumn(line, markerAt + entryMarker_.size());
+    else if (std::size_t open = FindByte(line.substr(0, fieldAt), '('); open != npos)
+        record = ParenthesisedRecordColumn(line, open);
+    else
+        record = BareRecordColumn(line, recordAt, fieldAt);
+    const FieldAndNote rest = ReadFieldAndNote(line, record.rest, fieldAt);
 
-    // The field column: the word after the first "  Field: " left. Where the
-    // record column used that marker up, the line's own first "  Field: "
-    // serves. A field name with no blank after it runs to the line's end.
-    std::string_view afterRecord = rest;
-    const std::size_t restAt = static_cast<std::size_t>(rest.data() - line.data());
-    bool hasField;
-    if (fieldAt != npos && fieldAt >= restAt) {
-        rest = line.substr(fieldAt + kFieldMarker.size()); // the line's first is the first left
-        hasField = true;
-    } else {
-        hasField = RemoveThrough(rest, kFieldMarker);
+    const std::size_t rowAt = rows_.AddRow({recFileName_, time, record.text, rest.field}, rest.note,
+                                           rest.noteEnd, ReadNumber(record.text));
+    if (!first) {
+        // The last note's time is not copied out entry by entry: it is the
+        // second column of the last row, which lies in the store.
+        lastNoteTimeAt_ = rowAt + recFileName_.size() + 1;
+        lastNoteTimeSize_ = time.size();
     }
-    if (!hasField) {
-        rest = line;
-        hasField = RemoveThrough(rest, kFieldMarker);
-    }
-    std::string_view field;
-    std::string_view note;
-    bool hasNote = false;
-    if (hasField) {
-        std::size_t blank = FindByte(rest, ' ');
-        field = rest.substr(0, blank);
-        if (blank != std::string_view::npos)
-            note = Trimmed(rest.substr(blank));
-        hasNote = !note.empty();
-    } else {
-        // A key-field entry with no "  Field: " at all: no field, and all
-        // that follows the key value's ")" is the note, kept whole.
-        std::size_t close = afterRecord.find(')');
-        note = Trimmed(close == std::string_view::npos ? afterRecord : afterRecord.substr(close + 1));
-        hasNote = !note.empty();
-    }
-
-    // The note is the line's tail; the two bytes after the field name's
-    // blanks (" :" in an original file) are dropped ahead of it.
-    if (hasField)
-        note.remove_prefix(std::min<std::size_t>(2, note.size()));
-    // An empty note gets no "; ", nor does a line without one.
-    const std::string_view columns[4] = {recFileName_, time, record, field};
-    const std::size_t noteFrom =
-        note.empty() ? line.size() : static_cast<std::size_t>(note.data() - line.data());
-    rows_.AddRow(header, ReadNumber(record), columns, line.substr(noteFrom),
-                 hasNote ? kNoteEnd : std::string_view(), line);
 }
 
 } // namespace quentra

@@ -27,10 +27,6 @@ std::uint16_t ReadNumber(std::string_view text);
 // is followed by CR LF, so that the stored bytes plus one final CR LF are
 // the output file. No row holds a CR or an LF (lines are split at LF and
 // lose their CRs), so the rows are exactly the pieces between the CR LFs.
-//
-// A line too long for the read buffer is gathered in the spare room behind
-// the rows and turned into a row where it lies, so that no line, however
-// long, is held twice.
 class RowStore {
   public:
     void Clear();
@@ -43,24 +39,19 @@ class RowStore {
     std::vector<std::uint16_t> &RecordNumbers() { return recordNumbers_; }
     const std::vector<std::uint16_t> &RecordNumbers() const { return recordNumbers_; }
 
-    // Where long lines are gathered before they become rows.
-    ByteStore &Staging() { return bytes_; }
-
+    // The first row of every run; its record number is 0.
+    void AddHeaderRow(std::string_view header);
+    // Adds a row after the header row: the four columns, each followed by
+    // a TAB, then the note and, with `noteEnd`, "; ". Gives the place of
+    // the row's first byte in Bytes().
+    std::size_t AddRow(const std::string_view (&columns)[4], std::string_view note, bool noteEnd,
+                       std::uint16_t recordNumber);
     // Adds `line` to the last row.
-    void AppendToLastRow(std::string_view line);
-    // Adds a row: the four columns, each followed by a TAB, then `note`
-    // and `noteEnd`; all but `noteEnd` are pieces of `line`, and `note` is
-    // its tail. The first row of a run brings `header`, the header row,
-    // ahead of it.
-    void AddRow(std::string_view header, std::uint16_t recordNumber, const std::string_view (&columns)[4],
-                std::string_view note, std::string_view noteEnd, std::string_view line);
+    void AppendToLastRow(std::string_view line) { bytes_.Append(line); }
 
   private:
-    bool IsStaged(std::string_view line) const { return !line.empty() && line.data() == bytes_.End(); }
-
     ByteStore bytes_;
     std::vector<std::uint16_t> recordNumbers_;
-    std::string head_; // the bytes ahead of a new row's note, reused
 };
 
 // The parser of the lines that follow a notes file's first two lines.
@@ -70,9 +61,8 @@ class EntryLineParser {
     // and empties the row store.
     void BeginEntryLines(std::string_view recFileName);
 
-    // Handles one non-empty line: one from anywhere, or one gathered in
-    // OutputRows().Staging(). False only when the first line handed over
-    // holds no "  Field: ", so that the file is no notes file.
+    // Handles one non-empty line. False only when the first line handed
+    // over holds no "  Field: ", so that the file is no notes file.
     bool ParseNoteLine(std::string_view line);
 
     const RowStore &OutputRows() const { return rows_; }
@@ -81,22 +71,25 @@ class EntryLineParser {
     const std::string &RecFileName() const { return recFileName_; }
     const std::string &RecordLabel() const { return recordLabel_; }
     const std::string &EntryMarker() const { return entryMarker_; }
-    const std::string &FirstNoteTime() const { return firstNoteTime_; }
-    const std::string &LastNoteTime() const { return lastNoteTime_; }
-    bool IsRecordMode() const { return recordLabel_ == kRecordLabel; }
+    std::string_view FirstNoteTime() const { return firstNoteTime_; }
+    std::string_view LastNoteTime() const { return rows_.Bytes().substr(lastNoteTimeAt_, lastNoteTimeSize_); }
+    bool IsRecordMode() const { return recordMode_; }
 
     static constexpr std::string_view kRecordLabel = "Record:";
 
   private:
     void FixMode(std::string_view line);
     void StartEntry(std::string_view line, std::size_t markerAt);
+    std::string HeaderRow() const;
 
     RowStore rows_;
     std::string recFileName_;
     std::string recordLabel_;
     std::string entryMarker_;
+    bool recordMode_ = false;
     std::string firstNoteTime_;
-    std::string lastNoteTime_;
+    std::size_t lastNoteTimeAt_ = 0; // in OutputRows().Bytes()
+    std::size_t lastNoteTimeSize_ = 0;
 };
 
 } // namespace quentra

@@ -9,7 +9,6 @@
 #include "conversion/byte_store.h"
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 namespace quentra {
@@ -22,30 +21,34 @@ class ByteSource {
     virtual std::size_t Read(char *buffer, std::size_t size) = 0;
 };
 
+// The first LF or CR in [from, to), or `to`. Exposed for its tests.
+const char *FindLineEnd(const char *from, const char *to);
+
 class LineReader {
   public:
-    explicit LineReader(ByteSource &source, std::size_t bufferSize = std::size_t{1} << 18);
+    // The buffer holds `bufferSize` bytes and grows only for a line longer
+    // than it.
+    LineReader(ByteSource &source, std::size_t bufferSize);
 
     // The end-of-input test: true at the end of the file, and when the next
     // byte is a Ctrl-Z, from which on nothing is read.
     bool AtEnd();
 
     // Reads one line without its line end; at the end of the input it
-    // yields an empty line. A line that lies whole in the read buffer is
-    // handed out there; a longer one is gathered in the spare room of
-    // `staging`, uncommitted. The view lasts until the next read or until
-    // `staging` grows. A Ctrl-Z that the end test does not meet is an
+    // yields an empty line. The line lies in the reader's buffer and lasts
+    // until the next read. A Ctrl-Z that the end test does not meet is an
     // ordinary byte.
-    std::string_view ReadLine(ByteStore &staging);
+    std::string_view ReadLine();
 
   private:
-    bool Fill(); // refills an exhausted buffer; false at the end of the file
+    // Brings more of the file into the buffer, keeping the bytes from
+    // begin_ on (moved to the front, where begin_ then is); false at the end
+    // of the file. `offsets` into the buffer move with the bytes.
+    template <typename... Offsets> bool ReadMore(Offsets &...offsets);
 
     ByteSource &source_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_;
-    std::size_t begin_ = 0; // next unread byte
-    std::size_t end_ = 0;   // end of the bytes in the buffer
+    ByteStore buffer_;      // the bytes read so far and not yet handed out
+    std::size_t begin_ = 0; // the next line's first byte
     bool endOfFile_ = false;
 };
 

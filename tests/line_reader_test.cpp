@@ -33,12 +33,10 @@ class MemorySource : public ByteSource {
 std::vector<std::string> Lines(const std::string &bytes, std::size_t bufferSize, std::size_t step) {
     MemorySource source(bytes, step);
     LineReader reader(source, bufferSize);
-    quentra::ByteStore store;
     std::vector<std::string> lines;
     while (!reader.AtEnd())
-        lines.emplace_back(reader.ReadLine(store));
-    EXPECT_EQ(reader.ReadLine(store), "") << "reading at the end yields an empty line";
-    EXPECT_EQ(store.Size(), 0u) << "lines are staged, not stored";
+        lines.emplace_back(reader.ReadLine());
+    EXPECT_EQ(reader.ReadLine(), "") << "reading at the end yields an empty line";
     return lines;
 }
 
@@ -83,6 +81,27 @@ TEST(LineReader, LineEndsCarriageReturnsAndCtrlZ) {
             for (std::size_t step : {1, 2, 4096})
                 EXPECT_EQ(Lines(c.bytes, bufferSize, step), c.lines)
                     << c.name << ", buffer " << bufferSize << ", step " << step;
+}
+
+TEST(FindLineEnd, FindsTheFirstLineFeedOrCarriageReturnAnywhere) {
+    // Every place in texts a few blocks long, with bytes either side that
+    // must not count: blanks, NUL, 0xFF, and the bytes next to LF and CR.
+    for (std::size_t size = 0; size <= 48; ++size) {
+        std::string text(size, ' ');
+        for (std::size_t i = 0; i < size; ++i)
+            text[i] = "x\0\xff\x0b\x0c\x0e\t"[i % 7];
+        EXPECT_EQ(quentra::FindLineEnd(text.data(), text.data() + size), text.data() + size) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            for (char end : {'\n', '\r'}) {
+                std::string marked = text;
+                marked[at] = end;
+                if (at + 1 < size)
+                    marked[size - 1] = '\n'; // a later line end must not win
+                EXPECT_EQ(quentra::FindLineEnd(marked.data(), marked.data() + size), marked.data() + at)
+                    << "size " << size << ", at " << at;
+            }
+        }
+    }
 }
 
 TEST(LineReader, LineLongerThanTheBuffer) {

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -110,6 +113,42 @@ TEST_F(ConversionRunTest, NotesFileFailingPartWay) {
     });
     EXPECT_EQ(text, "E/A-Fehler 5.");
     EXPECT_EQ(ReadFile(dir.File("n.txt")), "earlier output");
+}
+
+TEST_F(ConversionRunTest, NotesFileShortenedDuringTheRun) {
+    // Another program cuts the notes file short while it is read: the
+    // file is read, not mapped, so the run sees an earlier end of file and
+    // converts what it read.
+    TempDir dir;
+    std::string notes = "Data entry notes for x.rec\r\n--\r\n";
+    while (notes.size() < 4'000'000)
+        notes += "t Record 1  Field: F : a note of some length\r\n";
+    WriteFile(dir.File("n.not"), notes);
+    {
+        class Shortening : public ByteSource {
+          public:
+            explicit Shortening(const std::string &path) : path_(path), file_(path) {}
+            std::size_t Read(char *buffer, std::size_t size) override {
+                std::size_t got = file_.Read(buffer, std::min<std::size_t>(size, 65536));
+                if (truncate(path_.c_str(), 100000) != 0)
+                    throw std::runtime_error("cannot shorten the notes file");
+                return got;
+            }
+
+          private:
+            std::string path_;
+            platform::InputFile file_;
+        } input(dir.File("n.not"));
+        FakeWindow window;
+        window.label5 = dir.File("n.not");
+        window.label6 = dir.File("n.txt");
+        ConversionRun run;
+        ASSERT_EQ(run.Run(window, window.label5, window.label6, {&input, nullptr}), RunEnd::Converted);
+    } // the notes file closes here
+    const std::string output = ReadFile(dir.File("n.txt"));
+    EXPECT_EQ(output.substr(output.size() - 2), "\r\n");
+    EXPECT_LT(output.size(), 110000u);
+    ExpectCleanEnd();
 }
 
 TEST_F(ConversionRunTest, FullDeviceAfterTheSummary) {
