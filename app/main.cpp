@@ -39,12 +39,14 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("Quentra"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
 
-    // Names, not options: the notes file, after an optional "--".
+    // Names, not options: the notes file, after an optional "--"; an empty
+    // name names no file.
     int first = 1;
     const bool namesOnly = first < argc && std::strcmp(argv[first], "--") == 0;
     if (namesOnly)
         ++first;
-    if (argc - first > 1 || (!namesOnly && first < argc && argv[first][0] == '-')) {
+    const bool nameBad = first < argc && (argv[first][0] == '\0' || (!namesOnly && argv[first][0] == '-'));
+    if (argc - first > 1 || nameBad) {
         std::fputs(kUsage, stderr);
         return 2;
     }
