@@ -42,7 +42,7 @@ trap 'echo "FAIL at \"$step\": not done after $limit_s s"; exit 1' TERM
 
 fail() {
     echo "FAIL at \"$step\": $*"
-    echo "focus: $(xdotool getwindowfocus getwindowname 2>&1 | tail -n1)"
+    echo "focus: $(xdotool getwindowfocus getwindowname 2>/dev/null || echo none)"
     for log in quentra openbox; do
         [ -s "$work/$log.log" ] && sed "s/^/$log: /" "$work/$log.log"
     done
@@ -65,22 +65,47 @@ until_true() {
     done
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-display_known() { [ -s "$work/display" ]; }
-until_true "Xvfb did not start" display_known
-export DISPLAY=":$(head -n1 "$work/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY # the tests' offscreen platform is not this one
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-openbox=$!
-pids+=("$openbox")
-
 # The window with the keyboard focus has this caption.
 active_is() { [ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "$1" ]; }
 # A window manager is at work: it tells the number of desktops.
 wm_ready() { xdotool get_num_desktops >/dev/null 2>&1; }
 no_wm() { ! wm_ready; }
-until_true "openbox did not start" wm_ready
+display_answers() { xdotool getmouselocation >/dev/null 2>&1; }
+
+# start_server READY LOG COMMAND...: runs COMMAND in the background until
+# READY holds, within 10 s; a start that fails (a busy machine) is tried
+# twice more.
+start_server() {
+    local ready=$1 log=$2
+    shift 2
+    local attempt tries
+    for attempt in 1 2 3; do
+        "$@" >"$log" 2>&1 &
+        server=$!
+        pids+=("$server")
+        for ((tries = 100; tries > 0; tries--)); do
+            "$ready" && return 0
+            kill -0 "$server" 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "note: $1 did not start ($(tr '\n' ' ' <"$log")); again"
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    done
+    fail "$1 did not start"
+}
+
+display_known() {
+    [ -s "$work/display" ] || return 1
+    export DISPLAY=":$(head -n1 "$work/display")"
+    display_answers
+}
+xvfb() { exec Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display"; }
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY # the tests' offscreen platform is not this one
+start_server display_known "$work/xvfb.log" xvfb
+start_server wm_ready "$work/openbox.log" openbox --sm-disable
+openbox=$server
+
 # The only window of the program on screen is the main window.
 alone() { [ "$(xdotool search --onlyvisible --pid "$app" 2>/dev/null)" = "$main" ]; }
 # More windows than the main window and one dialog: the completer's list.
