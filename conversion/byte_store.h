@@ -4,8 +4,11 @@
 // to the output exactly as they lie; the line reader reads into one.
 #pragma once
 
+#include "conversion/platform.h"
+
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace quentra {
@@ -47,7 +50,9 @@ class ByteStore {
     }
 
   private:
-    static constexpr std::size_t kFirstCapacity = std::size_t{1} << 16;
+    // A store that grows starts at one large page (2 MiB on x86-64): its
+    // first touches cost one fault, not hundreds.
+    static constexpr std::size_t kFirstCapacity = std::size_t{1} << 21;
 
     // Makes the capacity `wanted`, or twice what it was if that is more.
     void Grow(std::size_t wanted);
@@ -55,6 +60,25 @@ class ByteStore {
     char *data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+};
+
+// Memory for a std::vector that may grow large, from the same blocks as a
+// ByteStore: a vector of millions of elements then costs a few faults of
+// large pages instead of thousands of small ones.
+template <typename T> struct LargeBlockAllocator {
+    using value_type = T;
+    LargeBlockAllocator() = default;
+    template <typename U> LargeBlockAllocator(const LargeBlockAllocator<U> &) {}
+    T *allocate(std::size_t count) {
+        if (count > static_cast<std::size_t>(-1) / sizeof(T))
+            throw std::bad_alloc();
+        return reinterpret_cast<T *>(platform::ResizeBlock(nullptr, 0, 0, count * sizeof(T)));
+    }
+    void deallocate(T *block, std::size_t count) {
+        platform::FreeBlock(reinterpret_cast<char *>(block), count * sizeof(T));
+    }
+    template <typename U> bool operator==(const LargeBlockAllocator<U> &) const { return true; }
+    template <typename U> bool operator!=(const LargeBlockAllocator<U> &) const { return false; }
 };
 
 } // namespace quentra

@@ -222,6 +222,12 @@ std::uint16_t ReadNumber(std::string_view text) {
     return static_cast<std::uint16_t>(value);
 }
 
+RowStore::RowStore() {
+    // One large page's worth of record numbers to start with, for the same
+    // reason as the rows' own first capacity.
+    recordNumbers_.reserve((std::size_t{1} << 21) / sizeof(std::uint16_t));
+}
+
 void RowStore::Clear() {
     bytes_.Clear();
     recordNumbers_.clear();

@@ -23,12 +23,17 @@ namespace quentra {
 // byte gives the digits before it, unsigned. The result is the low 16 bits.
 std::uint16_t ReadNumber(std::string_view text);
 
+// The record numbers of a run, one per output row, in memory that stays
+// cheap to touch when they are millions.
+using WordArray = std::vector<std::uint16_t, LargeBlockAllocator<std::uint16_t>>;
+
 // The output rows of a run, in one contiguous store: every row but the last
 // is followed by CR LF, so that the stored bytes plus one final CR LF are
 // the output file. No row holds a CR or an LF (lines are split at LF and
 // lose their CRs), so the rows are exactly the pieces between the CR LFs.
 class RowStore {
   public:
+    RowStore();
     void Clear();
     std::size_t RowCount() const { return recordNumbers_.size(); }
     // Rows 0 to RowCount() - 1, each but the last followed by CR LF.
@@ -36,8 +41,8 @@ class RowStore {
     // The rows, without their line ends.
     std::vector<std::string_view> Rows() const;
 
-    std::vector<std::uint16_t> &RecordNumbers() { return recordNumbers_; }
-    const std::vector<std::uint16_t> &RecordNumbers() const { return recordNumbers_; }
+    WordArray &RecordNumbers() { return recordNumbers_; }
+    const WordArray &RecordNumbers() const { return recordNumbers_; }
 
     // The first row of every run; its record number is 0.
     void AddHeaderRow(std::string_view header);
@@ -51,7 +56,7 @@ class RowStore {
 
   private:
     ByteStore bytes_;
-    std::vector<std::uint16_t> recordNumbers_;
+    WordArray recordNumbers_;
 };
 
 // The parser of the lines that follow a notes file's first two lines.

@@ -1,7 +1,5 @@
 #include "conversion/summary.h"
 
-#include "conversion/entry_lines.h"
-
 #include <algorithm>
 #include <cstdint>
 
@@ -53,7 +51,7 @@ void SortByBytes(std::uint16_t *first, std::size_t count) {
 
 } // namespace
 
-void SortWords(std::vector<std::uint16_t> &words, std::ptrdiff_t highestIndex) {
+void SortWords(WordArray &words, std::ptrdiff_t highestIndex) {
     if (highestIndex <= 0 || words.empty())
         return;
     const std::size_t end = std::min(static_cast<std::size_t>(highestIndex) + 1, words.size());
@@ -63,7 +61,7 @@ void SortWords(std::vector<std::uint16_t> &words, std::ptrdiff_t highestIndex) {
         SortByBytes(words.data(), end);
 }
 
-std::string BuildSummaryText(const SummaryInput &input, std::vector<std::uint16_t> &recordNumbers) {
+std::string BuildSummaryText(const SummaryInput &input, WordArray &recordNumbers) {
     const std::size_t rowCount = recordNumbers.size();
     // Never called with fewer than two rows; should it be, it reads nothing
     // out of range and reports no notes.

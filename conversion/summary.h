@@ -2,6 +2,8 @@
 // the range of record numbers or key values.
 #pragma once
 
+#include "conversion/entry_lines.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +15,7 @@ namespace quentra {
 // Sorts elements 0 to `highestIndex` of `words` into ascending order, in
 // place, allocating nothing and touching no other element. A highest index
 // of 0 or less changes nothing; one beyond the array is cut to its end.
-void SortWords(std::vector<std::uint16_t> &words, std::ptrdiff_t highestIndex);
+void SortWords(WordArray &words, std::ptrdiff_t highestIndex);
 
 struct SummaryInput {
     std::string_view recFileName;
@@ -24,6 +26,6 @@ struct SummaryInput {
 
 // The nine lines of the summary, each after a CR. Sorts `recordNumbers`
 // (one element per output row, the header row's 0 first, at least two).
-std::string BuildSummaryText(const SummaryInput &input, std::vector<std::uint16_t> &recordNumbers);
+std::string BuildSummaryText(const SummaryInput &input, WordArray &recordNumbers);
 
 } // namespace quentra

@@ -79,7 +79,8 @@ void Parse(Parsed &out, const std::vector<std::string> &lines, const std::string
     }
     for (std::string_view row : out.parser.OutputRows().Rows())
         out.rows.emplace_back(row);
-    out.numbers = out.parser.OutputRows().RecordNumbers();
+    const quentra::WordArray &numbers = out.parser.OutputRows().RecordNumbers();
+    out.numbers.assign(numbers.begin(), numbers.end());
 }
 
 const std::string kRecordHeader = "recfile\ttime\trecord\tfield\tnote";

@@ -9,7 +9,7 @@
 
 using quentra::BuildSummaryText;
 using quentra::SortWords;
-using Words = std::vector<std::uint16_t>;
+using Words = quentra::WordArray;
 
 namespace {
 
