@@ -16,7 +16,6 @@
 #include <QUrl>
 
 #include <exception>
-#include <filesystem>
 #include <new>
 #include <optional>
 #include <vector>
@@ -180,8 +179,7 @@ void TForm1::Button4Click() {
 void TForm1::OpenNotesFile(const std::string &fileName) {
     Handle([this, &fileName] {
         // As the open dialog names a file: from the root, without "." or "..".
-        const std::string absolute = std::filesystem::absolute(fileName).lexically_normal().string();
-        choice_.TakeNotesFile(*this, absolute);
+        choice_.TakeNotesFile(*this, quentra::platform::FullPathName(fileName));
     });
 }
 

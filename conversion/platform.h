@@ -100,6 +100,11 @@ bool SameExistingFile(const std::string &a, const std::string &b);
 // True when `path` names an existing folder.
 bool IsFolder(const std::string &path);
 
+// The full path of a file named on a command line, as a file dialog names
+// it: from the root (or the drive), with "." and ".." taken away by name;
+// links are left as they are. The file need not exist.
+std::string FullPathName(const std::string &name);
+
 // A block of memory for a large buffer, resized to `size` bytes of which
 // the first `keep` are kept; `oldSize` is its size so far (0 with a null
 // block). Large blocks get the system's large pages where it has them, as

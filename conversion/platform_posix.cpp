@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 #include <fcntl.h>
@@ -151,6 +152,11 @@ bool SameExistingFile(const std::string &a, const std::string &b) {
 bool IsFolder(const std::string &path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FullPathName(const std::string &name) {
+    // Paths are plain bytes here, so std::filesystem keeps every byte.
+    return std::filesystem::absolute(name).lexically_normal().string();
 }
 
 #ifdef __linux__

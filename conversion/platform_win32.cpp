@@ -136,6 +136,22 @@ bool IsFolder(const std::string &path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+std::string FullPathName(const std::string &name) {
+    // The ANSI call keeps the name in the system code page, as the file
+    // dialogs give it; std::filesystem would go through UTF-16 and back.
+    std::string full(MAX_PATH, '\0');
+    for (;;) {
+        DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return name; // no full form (an empty name): taken as it is
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        full.resize(length); // too short: `length` counts the closing NUL
+    }
+}
+
 char *ResizeBlock(char *block, std::size_t, std::size_t, std::size_t size) {
     void *moved = std::realloc(block, size);
     if (!moved)

@@ -563,4 +563,19 @@ TEST_F(Win32Window, DroppedFileIsTakenLikeAChosenOne) {
     EXPECT_EQ(GetFocus(), form->Button3);
 }
 
+// Explorer's "Open with" names the notes file on the command line, maybe
+// relative to the current folder: taken as the open dialog would name it.
+TEST_F(Win32Window, NotesFileNamedOnTheCommandLineIsTakenWithItsFullPath) {
+    const std::string notes = WriteNotes("named.not", Fixture("example1.not"));
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+    form->OpenNotesFile(".\\sub\\..\\named.not");
+    SetCurrentDirectoryA(before);
+    EXPECT_EQ(Text(form->Label5), notes);
+    EXPECT_EQ(form->Choice().OutputFileName(), notes + ".txt");
+    EXPECT_EQ(GetFocus(), form->Button2);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 } // namespace

@@ -305,6 +305,10 @@ void TForm1::Button3Click() { run_.Run(*this, choice_.NotesFileName(), choice_.O
 
 void TForm1::Button4Click() { SendMessageA(handle_, WM_CLOSE, 0, 0); }
 
+void TForm1::OpenNotesFile(const std::string &fileName) {
+    Guarded([this, &fileName] { choice_.TakeNotesFile(*this, quentra::platform::FullPathName(fileName)); });
+}
+
 void TForm1::DroppedFiles(HDROP drop) {
     std::vector<std::string> names;
     const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);

@@ -68,6 +68,10 @@ class TForm1 : public quentra::MainWindowOperations {
     void Button3Click(); // convert
     void Button4Click(); // exit
 
+    // Takes a notes file named on the command line as if it had been chosen
+    // in the open dialog.
+    void OpenNotesFile(const std::string &fileName);
+
     // The file choice, as the dialogs gave it.
     const quentra::FileChoice &Choice() const { return choice_; }
 
