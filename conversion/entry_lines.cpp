@@ -7,8 +7,6 @@ namespace quentra {
 
 namespace {
 
-constexpr std::string_view kFieldMarker = "  Field: ";
-constexpr std::string_view kRecordMarker = " Record";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kNoteEnd = "; ";
 constexpr std::size_t npos = std::string_view::npos;
@@ -35,26 +33,41 @@ std::size_t FindBlank(std::string_view text) {
     return npos;
 }
 
-// The first `marker` in `text`, or npos. Scans for the marker's first byte
-// that is not a blank: blanks are common in notes and would stop the scan
-// at every word.
-std::size_t Find(std::string_view text, std::string_view marker) {
-    if (marker.empty())
-        return 0;
-    if (marker.size() > text.size())
-        return std::string_view::npos;
+// A marker that lines are searched for, with the place of its first byte
+// that is not a blank: the search scans for that byte, since blanks are
+// common in notes and would stop the scan at every word. The place is
+// worked out once per marker, not once per search.
+struct Marker {
+    std::string_view text;
     std::size_t anchor = 0;
-    while (anchor + 1 < marker.size() && marker[anchor] == ' ')
-        ++anchor;
+
+    constexpr explicit Marker(std::string_view marker) : text(marker) {
+        while (anchor + 1 < text.size() && text[anchor] == ' ')
+            ++anchor;
+    }
+    // A marker whose anchor was worked out before.
+    constexpr Marker(std::string_view marker, std::size_t knownAnchor) : text(marker), anchor(knownAnchor) {}
+};
+
+constexpr Marker kFieldMarker("  Field: ");
+constexpr Marker kRecordMarker(" Record");
+
+// The first `marker` in `text`, or npos.
+std::size_t Find(std::string_view text, const Marker &marker) {
+    if (marker.text.empty())
+        return 0;
+    if (marker.text.size() > text.size())
+        return std::string_view::npos;
+    const std::size_t anchor = marker.anchor;
     const char *first = text.data();
     const char *from = first + anchor;
-    const char *last = first + (text.size() - marker.size()) + anchor; // last place the anchor may be
+    const char *last = first + (text.size() - marker.text.size()) + anchor; // last place the anchor may be
     while (from <= last) {
-        const char *hit = FindByte(from, last + 1, marker[anchor]);
+        const char *hit = FindByte(from, last + 1, marker.text[anchor]);
         if (!hit)
             break;
         const char *start = hit - anchor;
-        if (std::memcmp(start, marker.data(), marker.size()) == 0)
+        if (std::memcmp(start, marker.text.data(), marker.text.size()) == 0)
             return static_cast<std::size_t>(start - first);
         from = hit + 1;
     }
@@ -62,7 +75,7 @@ std::size_t Find(std::string_view text, std::string_view marker) {
 }
 
 // The text before the first `marker`: empty when the marker does not occur.
-std::string_view TextBefore(std::string_view text, std::string_view marker) {
+std::string_view TextBefore(std::string_view text, const Marker &marker) {
     std::size_t at = Find(text, marker);
     return at == npos ? std::string_view() : text.substr(0, at);
 }
@@ -117,9 +130,9 @@ RecordColumn ParenthesisedRecordColumn(std::string_view line, std::size_t open) 
 // before its "  Field: " has no record number: the column stays empty (the
 // number 0) rather than take a word from the note.
 RecordColumn BareRecordColumn(std::string_view line, std::size_t recordAt, std::size_t fieldAt) {
-    if (recordAt == npos || recordAt + kRecordMarker.size() > fieldAt)
+    if (recordAt == npos || recordAt + kRecordMarker.text.size() > fieldAt)
         return {{}, line};
-    std::string_view rest = line.substr(std::min(line.size(), recordAt + kRecordMarker.size() + 1));
+    std::string_view rest = line.substr(std::min(line.size(), recordAt + kRecordMarker.text.size() + 1));
     const std::size_t blank = FindBlank(rest);
     return {blank == npos ? std::string_view() : rest.substr(0, blank), rest};
 }
@@ -142,11 +155,11 @@ FieldAndNote ReadFieldAndNote(std::string_view line, std::string_view rest, std:
     if (fieldAt != npos && fieldAt >= restAt) {
         // The line's first "  Field: " lies in `rest`, so it is the first
         // there too: no need to look again.
-        afterMarker = line.substr(fieldAt + kFieldMarker.size());
+        afterMarker = line.substr(fieldAt + kFieldMarker.text.size());
     } else if (std::size_t at = Find(rest, kFieldMarker); at != npos) {
-        afterMarker = rest.substr(at + kFieldMarker.size());
+        afterMarker = rest.substr(at + kFieldMarker.text.size());
     } else if (fieldAt != npos) {
-        afterMarker = line.substr(fieldAt + kFieldMarker.size());
+        afterMarker = line.substr(fieldAt + kFieldMarker.text.size());
     } else {
         // A key-field entry with no "  Field: " at all: no field, and all
         // that follows the key value's ")" is the note, kept whole.
@@ -180,6 +193,17 @@ int HexDigit(char c) {
 } // namespace
 
 std::uint16_t ReadNumber(std::string_view text) {
+    // Most record numbers and key values are one to four decimal digits and
+    // nothing else: read as they stand, with none of the rules below able to
+    // change them, and well within 16 bits.
+    if (!text.empty() && text.size() <= 4) {
+        unsigned value = 0;
+        std::size_t digits = 0;
+        for (; digits < text.size() && IsDigit(text[digits]); ++digits)
+            value = value * 10 + static_cast<unsigned>(text[digits] - '0');
+        if (digits == text.size())
+            return static_cast<std::uint16_t>(value);
+    }
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -228,16 +252,19 @@ RowStore::RowStore() {
     recordNumbers_.reserve((std::size_t{1} << 21) / sizeof(std::uint16_t));
 }
 
-void RowStore::Clear() {
+void RowStore::Clear(std::string_view recFileName) {
     bytes_.Clear();
     recordNumbers_.clear();
+    rowLead_.assign(kLineEnd);
+    rowLead_.append(recFileName);
+    rowLead_ += '\t';
 }
 
 std::vector<std::string_view> RowStore::Rows() const {
     std::vector<std::string_view> rows;
     std::string_view rest = Bytes();
     for (std::size_t i = 0; i < RowCount(); ++i) {
-        std::size_t end = i + 1 < RowCount() ? Find(rest, kLineEnd) : rest.size();
+        std::size_t end = i + 1 < RowCount() ? rest.find(kLineEnd) : rest.size();
         rows.push_back(rest.substr(0, end));
         rest.remove_prefix(std::min(rest.size(), end + kLineEnd.size()));
     }
@@ -249,26 +276,34 @@ void RowStore::AddHeaderRow(std::string_view header) {
     recordNumbers_.push_back(0);
 }
 
-std::size_t RowStore::AddRow(const std::string_view (&columns)[4], std::string_view note, bool noteEnd,
-                             std::uint16_t recordNumber) {
-    // The line end of the row before, then the row, written in one piece.
-    const std::size_t size = kLineEnd.size() + columns[0].size() + columns[1].size() + columns[2].size() +
-                             columns[3].size() + 4 + note.size() + (noteEnd ? kNoteEnd.size() : 0);
+namespace {
+// Writes `piece` at `out`; gives the place after it.
+char *Put(char *out, std::string_view piece) {
+    if (!piece.empty()) // an empty view may have no data at all
+        std::memcpy(out, piece.data(), piece.size());
+    return out + piece.size();
+}
+} // namespace
+
+std::size_t RowStore::AddRow(const EntryColumns &columns, std::uint16_t recordNumber) {
+    // The line end of the row before and the data file column are the same
+    // for every row, so they go in as one piece; then the other columns,
+    // the whole row written in one stretch of the store.
+    const std::size_t size = rowLead_.size() + columns.time.size() + columns.record.size() +
+                             columns.field.size() + 3 + columns.note.size() +
+                             (columns.noteEnd ? kNoteEnd.size() : 0);
     char *out = bytes_.Extend(size);
     const std::size_t rowAt = bytes_.Size() - size + kLineEnd.size();
-    auto put = [&out](std::string_view piece) {
-        if (!piece.empty()) // an empty view may have no data at all
-            std::memcpy(out, piece.data(), piece.size());
-        out += piece.size();
-    };
-    put(kLineEnd);
-    for (std::string_view column : columns) {
-        put(column);
-        *out++ = '\t';
-    }
-    put(note);
-    if (noteEnd)
-        put(kNoteEnd);
+    out = Put(out, rowLead_);
+    out = Put(out, columns.time);
+    *out++ = '\t';
+    out = Put(out, columns.record);
+    *out++ = '\t';
+    out = Put(out, columns.field);
+    *out++ = '\t';
+    out = Put(out, columns.note);
+    if (columns.noteEnd)
+        Put(out, kNoteEnd);
     recordNumbers_.push_back(recordNumber);
     return rowAt;
 }
@@ -277,11 +312,12 @@ void EntryLineParser::BeginEntryLines(std::string_view recFileName) {
     recFileName_.assign(recFileName);
     recordLabel_.clear();
     entryMarker_.clear();
+    entryAnchor_ = 0;
     recordMode_ = false;
     firstNoteTime_.clear();
     lastNoteTimeAt_ = 0;
     lastNoteTimeSize_ = 0;
-    rows_.Clear();
+    rows_.Clear(recFileName);
 }
 
 bool EntryLineParser::ParseNoteLine(std::string_view line) {
@@ -290,7 +326,7 @@ bool EntryLineParser::ParseNoteLine(std::string_view line) {
             return false;
         FixMode(line);
     }
-    std::size_t markerAt = Find(line, entryMarker_);
+    std::size_t markerAt = Find(line, Marker(entryMarker_, entryAnchor_));
     if (markerAt != std::string_view::npos)
         StartEntry(line, markerAt);
     else if (rows_.RowCount() > 0)
@@ -316,9 +352,10 @@ void EntryLineParser::FixMode(std::string_view line) {
     }
     recordMode_ = recordLabel_ == kRecordLabel;
     if (recordMode_)
-        entryMarker_ = kFieldMarker;
+        entryMarker_ = kFieldMarker.text;
     else
         entryMarker_ = " (" + recordLabel_ + " =";
+    entryAnchor_ = Marker(entryMarker_).anchor;
 }
 
 std::string EntryLineParser::HeaderRow() const {
@@ -350,8 +387,8 @@ void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
         record = BareRecordColumn(line, recordAt, fieldAt);
     const FieldAndNote rest = ReadFieldAndNote(line, record.rest, fieldAt);
 
-    const std::size_t rowAt = rows_.AddRow({recFileName_, time, record.text, rest.field}, rest.note,
-                                           rest.noteEnd, ReadNumber(record.text));
+    const std::size_t rowAt =
+        rows_.AddRow({time, record.text, rest.field, rest.note, rest.noteEnd}, ReadNumber(record.text));
     if (!first) {
         // The last note's time is not copied out entry by entry: it is the
         // second column of the last row, which lies in the store.

@@ -27,6 +27,15 @@ std::uint16_t ReadNumber(std::string_view text);
 // cheap to touch when they are millions.
 using WordArray = std::vector<std::uint16_t, LargeBlockAllocator<std::uint16_t>>;
 
+// The columns of an entry's row after the data file column.
+struct EntryColumns {
+    std::string_view time;
+    std::string_view record;
+    std::string_view field;
+    std::string_view note;
+    bool noteEnd = false; // "; " follows the note
+};
+
 // The output rows of a run, in one contiguous store: every row but the last
 // is followed by CR LF, so that the stored bytes plus one final CR LF are
 // the output file. No row holds a CR or an LF (lines are split at LF and
@@ -34,7 +43,8 @@ using WordArray = std::vector<std::uint16_t, LargeBlockAllocator<std::uint16_t>>
 class RowStore {
   public:
     RowStore();
-    void Clear();
+    // Empties the store for a run whose rows all name `recFileName`.
+    void Clear(std::string_view recFileName);
     std::size_t RowCount() const { return recordNumbers_.size(); }
     // Rows 0 to RowCount() - 1, each but the last followed by CR LF.
     std::string_view Bytes() const { return bytes_.View(); }
@@ -46,17 +56,19 @@ class RowStore {
 
     // The first row of every run; its record number is 0.
     void AddHeaderRow(std::string_view header);
-    // Adds a row after the header row: the four columns, each followed by
-    // a TAB, then the note and, with `noteEnd`, "; ". Gives the place of
-    // the row's first byte in Bytes().
-    std::size_t AddRow(const std::string_view (&columns)[4], std::string_view note, bool noteEnd,
-                       std::uint16_t recordNumber);
+    // Adds a row after the header row: the data file's name and the
+    // columns, TAB-separated. Gives the place of the row's first byte in
+    // Bytes().
+    std::size_t AddRow(const EntryColumns &columns, std::uint16_t recordNumber);
     // Adds `line` to the last row.
     void AppendToLastRow(std::string_view line) { bytes_.Append(line); }
 
   private:
     ByteStore bytes_;
     WordArray recordNumbers_;
+    // CR LF, the data file's name and a TAB: how every entry's row begins,
+    // the line end of the row before included.
+    std::string rowLead_;
 };
 
 // The parser of the lines that follow a notes file's first two lines.
@@ -91,6 +103,7 @@ class EntryLineParser {
     std::string recFileName_;
     std::string recordLabel_;
     std::string entryMarker_;
+    std::size_t entryAnchor_ = 0; // the entry marker's first byte that is not a blank
     bool recordMode_ = false;
     std::string firstNoteTime_;
     std::size_t lastNoteTimeAt_ = 0; // in OutputRows().Bytes()

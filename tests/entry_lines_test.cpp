@@ -40,6 +40,11 @@ TEST(ReadNumber, FollowsTheNumberTable) {
         {"x", 0},
         {"0", 0},
         {"42 ", 42},
+        // Short plain numbers around the four-digit boundary.
+        {"9999", 9999},
+        {"10000", 10000},
+        {"0xF", 15},
+        {"1-", 1},
         // A sign goes only with decimal digits; hexadecimal takes none.
         {"-x5", 0},
         {"$-5", 0},
