@@ -3,9 +3,6 @@
 #include "conversion/failure_texts.h"
 #include "conversion/platform.h"
 
-#include <cstdlib>
-#include <new>
-
 #include <windows.h>
 
 namespace quentra::platform {
@@ -151,14 +148,5 @@ std::string FullPathName(const std::string &name) {
         full.resize(length); // too short: `length` counts the closing NUL
     }
 }
-
-char *ResizeBlock(char *block, std::size_t, std::size_t, std::size_t size) {
-    void *moved = std::realloc(block, size);
-    if (!moved)
-        throw std::bad_alloc();
-    return static_cast<char *>(moved);
-}
-
-void FreeBlock(char *block, std::size_t) { std::free(block); }
 
 } // namespace quentra::platform
