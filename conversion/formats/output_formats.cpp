@@ -148,25 +148,22 @@ void FormatWriter::Close() {
     State &s = *state_;
     switch (s.format) {
     case OutputFormat::Tsv:
-        break;
+        s.sink.Close();
+        return;
     case OutputFormat::Csv:
         s.splitter.Finish([&s](std::string_view row) { s.CsvRow(row); });
         s.buffer.Flush();
+        s.sink.Close();
+        return;
+    default:
         break;
-    case OutputFormat::Xlsx:
-        s.splitter.Finish([&s](std::string_view row) { s.TableRow(row); });
-        WriteXlsx(s.table, s.sink, s.outputFileName);
-        return;
-    case OutputFormat::Dta:
-        s.splitter.Finish([&s](std::string_view row) { s.TableRow(row); });
-        WriteDta(s.table, s.sink, s.outputFileName);
-        return;
-    case OutputFormat::Sav:
-        s.splitter.Finish([&s](std::string_view row) { s.TableRow(row); });
-        WriteSav(s.table, s.sink, s.outputFileName);
-        return;
     }
-    s.sink.Close();
+    // The table formats open, write and close the sink themselves.
+    s.splitter.Finish([&s](std::string_view row) { s.TableRow(row); });
+    auto write = s.format == OutputFormat::Xlsx  ? WriteXlsx
+                 : s.format == OutputFormat::Dta ? WriteDta
+                                                 : WriteSav;
+    write(s.table, s.sink, s.outputFileName);
 }
 
 std::size_t FormatWriter::Replaced() const { return state_->decoder.Replaced(); }

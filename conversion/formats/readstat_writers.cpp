@@ -68,9 +68,7 @@ void WriteWithReadStat(Kind kind, const Table &table, OutputWriter &sink, const 
     std::array<std::size_t, kColumns> widths;
     std::array<bool, kColumns> longStrings{};
     for (std::size_t column = 0; column < kColumns; ++column) {
-        std::size_t longest = 0;
-        for (std::size_t row = 1; row < table.RowCount(); ++row)
-            longest = std::max(longest, table.Cell(row, column).size());
+        std::size_t longest = table.MaxBytes(column, 1);
         if (kind == Kind::Spss && longest > kSavMaxCellBytes)
             throw FormatFailure("a cell of " + std::to_string(longest) + " bytes in column '" +
                                 names[column] + "' is longer than the " + std::to_string(kSavMaxCellBytes) +

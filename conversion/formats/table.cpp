@@ -54,9 +54,9 @@ std::string_view Table::Cell(std::size_t row, std::size_t column) const {
     return std::string_view(text_).substr(begin, ends_[index] - begin);
 }
 
-std::size_t Table::MaxBytes(std::size_t column) const {
+std::size_t Table::MaxBytes(std::size_t column, std::size_t fromRow) const {
     std::size_t longest = 0;
-    for (std::size_t row = 0; row < RowCount(); ++row)
+    for (std::size_t row = fromRow; row < RowCount(); ++row)
         longest = std::max(longest, Cell(row, column).size());
     return longest;
 }

@@ -61,8 +61,9 @@ class Table {
 
     std::size_t RowCount() const { return ends_.size() / kColumns; }
     std::string_view Cell(std::size_t row, std::size_t column) const;
-    // The longest cell of a column, in bytes and in characters.
-    std::size_t MaxBytes(std::size_t column) const;
+    // The longest cell of a column from `fromRow` on, in bytes and in
+    // characters.
+    std::size_t MaxBytes(std::size_t column, std::size_t fromRow = 0) const;
     std::size_t MaxCharacters(std::size_t column, std::size_t fromRow = 0) const;
 
   private:
