@@ -14,8 +14,8 @@ cmake --build build-win -j2 --target quentra >/dev/null
 . scripts/wine-display.sh
 wine_prefix_ready
 trap wine_display_stop EXIT
-wine_display_start
-wine_display_manager_start
+x_display_start
+x_display_manager_start
 tests/win32_e2e.sh build-win/win32/quentra.exe "${QUENTRA_LINUX_BUILD:-build}/cli/quentra-convert" \
     samples/clinic-record.not "$out"
 echo "$out"

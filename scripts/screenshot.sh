@@ -10,16 +10,12 @@ out=$(realpath -m "${1:-docs/window.png}")
 scripts/install-deps.sh xvfb openbox xdotool imagemagick fonts-liberation2
 cmake --build build -j2 --target quentra >/dev/null
 
-work=$(mktemp -d)
-pids=()
-trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work" "$root/samples/clinic-record.not.txt"' EXIT
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break || sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+. scripts/x-display.sh
+program=
+trap '[ -z "$program" ] || kill "$program" 2>/dev/null || true; x_display_stop; rm -f "$root/samples/clinic-record.not.txt"' EXIT
+x_display_start
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+x_display_manager_start
 
 # Waits until the window with the keyboard focus has the given caption.
 active() {
@@ -31,10 +27,8 @@ active() {
     exit 1
 }
 
-# A window manager at work tells the number of desktops.
-for _ in $(seq 100); do xdotool get_num_desktops >/dev/null 2>&1 && break || sleep 0.1; done
 (cd samples && exec "$root/build/app/quentra" clinic-record.not) >/dev/null 2>&1 &
-pids+=($!)
+program=$!
 active "Quentra 1.0"
 window=$(xdotool getwindowfocus)
 xdotool key alt+o

@@ -22,9 +22,9 @@ work=$(mktemp -d)
 trap 'wine_display_stop; rm -rf "$work"' EXIT
 # The window's tests run without a window manager, the keyboard
 # walk-through with openbox.
-wine_display_start
+x_display_start
 ctest --test-dir build-win --output-on-failure --timeout 300
-wine_display_manager_start
+x_display_manager_start
 timeout 300 tests/win32_e2e.sh build-win/win32/quentra.exe "$linux" samples/clinic-record.not
 
 same=0
