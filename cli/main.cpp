@@ -105,7 +105,7 @@ class Converter {
             return false;
         }
 
-        quentra::formats::FileOutput file;
+        quentra::FileOutput file;
         quentra::cli::StandardOutput standardOutput;
         quentra::formats::FormatWriter writer(options_.format, codePage_,
                                               toStdout ? static_cast<quentra::OutputWriter &>(standardOutput)

@@ -33,17 +33,21 @@ class FileSource : public ByteSource {
     platform::InputFile &file_;
 };
 
-class FileWriter : public OutputWriter {
-  public:
-    void Open(const std::string &outputFileName) override { file_.emplace(outputFileName); }
-    void Write(std::string_view bytes) override { file_->Write(bytes.data(), bytes.size()); }
-    void Close() override { file_->Close(); }
+} // namespace
 
-  private:
-    std::optional<platform::OutputFile> file_;
+struct FileOutput::File {
+    explicit File(const std::string &name) : file(name) {}
+    platform::OutputFile file;
 };
 
-} // namespace
+FileOutput::FileOutput() = default;
+FileOutput::~FileOutput() = default;
+void FileOutput::Open(const std::string &outputFileName) { file_ = std::make_unique<File>(outputFileName); }
+void FileOutput::Write(std::string_view bytes) { file_->file.Write(bytes.data(), bytes.size()); }
+void FileOutput::Close() {
+    file_->file.Close();
+    file_.reset();
+}
 
 RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFileName,
                           const std::string &outputFileName, const RunStreams &streams) {
@@ -106,7 +110,7 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
         {parser_.RecFileName(), parser_.FirstNoteTime(), parser_.LastNoteTime(), parser_.RecordLabel()},
         rows.RecordNumbers()));
 
-    FileWriter file;
+    FileOutput file;
     OutputWriter &output = streams.output ? *streams.output : file;
     output.Open(outputFileName);
     output.Write(rows.Bytes());

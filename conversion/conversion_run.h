@@ -5,6 +5,7 @@
 #include "conversion/entry_lines.h"
 #include "conversion/line_reader.h"
 
+#include <memory>
 #include <string>
 
 namespace quentra {
@@ -45,6 +46,21 @@ class OutputWriter {
     virtual void Open(const std::string &outputFileName) = 0;
     virtual void Write(std::string_view bytes) = 0;
     virtual void Close() = 0;
+};
+
+// The default output: the bytes unchanged in a file, created or emptied;
+// failures throw IoFailure.
+class FileOutput : public OutputWriter {
+  public:
+    FileOutput();
+    ~FileOutput() override;
+    void Open(const std::string &outputFileName) override;
+    void Write(std::string_view bytes) override;
+    void Close() override;
+
+  private:
+    struct File;
+    std::unique_ptr<File> file_;
 };
 
 // Where a run reads and writes when not the files its two names give; the

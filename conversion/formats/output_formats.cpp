@@ -2,7 +2,6 @@
 
 #include "conversion/formats/table.h"
 #include "conversion/formats/table_writers.h"
-#include "conversion/platform.h"
 
 #include <array>
 
@@ -62,20 +61,6 @@ const char *FormatName(OutputFormat format) { return Entry(format).name; }
 const char *FormatExtension(OutputFormat format) { return Entry(format).extension; }
 bool FormatAvailable(OutputFormat format) { return Entry(format).available; }
 const char *FormatLibrary(OutputFormat format) { return Entry(format).library; }
-
-struct FileOutput::File {
-    explicit File(const std::string &name) : file(name) {}
-    platform::OutputFile file;
-};
-
-FileOutput::FileOutput() = default;
-FileOutput::~FileOutput() = default;
-void FileOutput::Open(const std::string &outputFileName) { file_ = std::make_unique<File>(outputFileName); }
-void FileOutput::Write(std::string_view bytes) { file_->file.Write(bytes.data(), bytes.size()); }
-void FileOutput::Close() {
-    file_->file.Close();
-    file_.reset();
-}
 
 struct FormatWriter::State {
     State(OutputFormat f, const CodePage &codePage, OutputWriter &s)

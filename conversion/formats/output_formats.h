@@ -36,20 +36,6 @@ class FormatFailure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Writes bytes to a file, created or emptied; failures throw IoFailure.
-class FileOutput : public OutputWriter {
-  public:
-    FileOutput();
-    ~FileOutput() override;
-    void Open(const std::string &outputFileName) override;
-    void Write(std::string_view bytes) override;
-    void Close() override;
-
-  private:
-    struct File;
-    std::unique_ptr<File> file_;
-};
-
 // The output of a run in one format, handed on to `sink`. Tab-delimited
 // text passes unchanged. Every other format takes the rows (CR LF between
 // them) and splits each at its first four TABs, so that the fifth column
