@@ -4,7 +4,13 @@
 #include "conversion/platform.h"
 #include "conversion/summary.h"
 
+#include <algorithm>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace quentra {
 
@@ -32,6 +38,119 @@ class FileSource : public ByteSource {
   private:
     platform::InputFile &file_;
 };
+
+// The lines after the first entry, in pieces of a chunk each: the rest of
+// the chunk in which the first entry was met, then the chunks after it,
+// taken in turn by the threads of a run. Each thread parses into a row store
+// of its own and notes which of its rows every piece it took left there.
+// Reading is one thread's at a time; parsing goes on side by side.
+class PieceWork {
+  public:
+    PieceWork(ChunkReader &chunks, std::deque<RowPiece> &pieces) : chunks_(chunks), pieces_(pieces) {
+        pieces_.emplace_back(); // the first piece, ahead of every chunk a thread takes
+        first_ = &pieces_.front();
+    }
+
+    // Parses `lines` with `parser`, which has parsed everything before
+    // them, into the first piece; its rows include the parser's earlier ones.
+    void ParseFirst(EntryLineParser &parser, ChunkLines lines) { Parse(parser, lines, *first_, 0, 0, 0); }
+
+    // Takes chunks into `chunk` and parses them with `parser` until none
+    // is left, the input ended at a Ctrl-Z, or something failed. Every
+    // thread runs it, each with a parser of its own; failures are kept for
+    // Finish.
+    void Work(EntryLineParser &parser, ByteStore &chunk) {
+        for (;;) {
+            RowPiece *piece = nullptr;
+            std::size_t index = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_)
+                    return;
+                try {
+                    if (!chunks_.Next(chunk)) {
+                        stop_ = true;
+                        return;
+                    }
+                    piece = &pieces_.emplace_back();
+                } catch (...) {
+                    readFailure_ = std::current_exception(); // after every piece so far
+                    stop_ = true;
+                    return;
+                }
+                index = pieces_.size() - 1;
+            }
+            const RowStore &rows = parser.OutputRows();
+            Parse(parser, ChunkLines(chunk), *piece, index, rows.RowCount(), rows.Bytes().size());
+        }
+    }
+
+    // Once every thread has ended: drops what lies beyond a Ctrl-Z, and
+    // rethrows the first failure in file order, as reading line by line
+    // would have met it.
+    void Finish() {
+        while (pieces_.size() > endAt_)
+            pieces_.pop_back();
+        for (const RowPiece &piece : pieces_)
+            if (piece.failure)
+                std::rethrow_exception(piece.failure);
+        if (readFailure_ && endAt_ == kNoEnd)
+            std::rethrow_exception(readFailure_);
+    }
+
+  private:
+    static constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
+
+    // Parses the lines of piece `index` up to a Ctrl-Z at a line start; the
+    // piece begins with row `rowsFrom` and byte `bytesFrom` of the parser's
+    // store.
+    void Parse(EntryLineParser &parser, ChunkLines lines, RowPiece &piece, std::size_t index,
+               std::size_t rowsFrom, std::size_t bytesFrom) {
+        const RowStore &rows = parser.OutputRows();
+        piece.rows = &rows;
+        piece.rowsFrom = rowsFrom;
+        piece.bytesFrom = bytesFrom;
+        bool ctrlZ = false;
+        try {
+            FirstPlaces places;
+            while (!lines.UsedUp() && !lines.AtCtrlZ()) {
+                const std::string_view line = lines.ReadLine(EntryLineParser::kLandmarks, places);
+                if (!line.empty())
+                    parser.ParseNoteLine(line, places); // never false once the mode is fixed
+            }
+            ctrlZ = lines.AtCtrlZ();
+            piece.rowsTo = rows.RowCount();
+            piece.bytesTo = rows.Bytes().size();
+            if (piece.rowsTo > piece.rowsFrom)
+                piece.lastNoteTime.assign(parser.LastNoteTime());
+        } catch (...) {
+            piece.failure = std::current_exception();
+        }
+        if (piece.failure || ctrlZ) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (ctrlZ) {
+                chunks_.Stop();
+                endAt_ = std::min(endAt_, index + 1);
+            }
+            stop_ = true;
+        }
+    }
+
+    std::mutex mutex_; // guards everything below but the pieces' contents
+    ChunkReader &chunks_;
+    std::deque<RowPiece> &pieces_; // in file order
+    RowPiece *first_ = nullptr;
+    std::exception_ptr readFailure_;
+    std::size_t endAt_ = kNoEnd; // pieces from here on lie beyond a Ctrl-Z
+    bool stop_ = false;
+};
+
+// How many threads besides the run's own parse pieces: one per spare core,
+// at most three, since reading is one thread's at a time.
+unsigned HelperThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? std::min(cores - 1, 3u) : 0;
+}
 
 } // namespace
 
@@ -73,6 +192,9 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
     // Both files close, and the priority returns to normal, on every way
     // out below, failures included: the scopes end in reverse order.
     platform::HighPriorityScope priority;
+    pieces_.clear();
+    helperParsers_.clear();
+    recordNumbers_.clear();
     {
         std::optional<platform::InputFile> notes;
         std::optional<FileSource> file;
@@ -80,7 +202,9 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
             notes.emplace(notesFileName);
             file.emplace(*notes);
         }
-        LineReader reader(streams.input ? *streams.input : static_cast<ByteSource &>(*file), readBufferSize_);
+        ChunkReader chunks(streams.input ? *streams.input : static_cast<ByteSource &>(*file), chunkSize_);
+        ByteStore chunk;
+        LineReader reader(chunks, chunk);
 
         std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
         if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark) {
@@ -90,33 +214,82 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
         parser_.BeginEntryLines(first.substr(kNotesFileMark.size()));
         reader.ReadLine(); // the second line is never looked at
 
+        // Line by line up to the first entry, which fixes the mode; the
+        // lines after it in pieces.
         while (!reader.AtEnd()) {
             std::string_view line = reader.ReadLine();
             if (!line.empty() && !parser_.ParseNoteLine(line)) {
                 window.ShowMessage(NotNotesFileMessage(notesFileName));
                 return RunEnd::NotNotesFile;
             }
+            if (parser_.RowCount() > 0) {
+                ParseInPieces(chunks, chunk, reader.TakeRest());
+                break;
+            }
         }
         if (notes)
             notes->Close();
     }
-    if (parser_.RowCount() == 0) {
+    const std::string_view lastNoteTime = GatherPieces();
+    if (RowCount() == 0) {
         window.ShowMessage(NoEntriesMessage(notesFileName));
         return RunEnd::NoEntries;
     }
 
-    RowStore &rows = parser_.OutputRows();
     window.SetSummary(BuildSummaryText(
-        {parser_.RecFileName(), parser_.FirstNoteTime(), parser_.LastNoteTime(), parser_.RecordLabel()},
-        rows.RecordNumbers()));
+        {parser_.RecFileName(), parser_.FirstNoteTime(), lastNoteTime, parser_.RecordLabel()},
+        recordNumbers_));
 
     FileOutput file;
     OutputWriter &output = streams.output ? *streams.output : file;
     output.Open(outputFileName);
-    output.Write(rows.Bytes());
+    for (const RowPiece &piece : pieces_)
+        if (piece.bytesTo > piece.bytesFrom)
+            output.Write(piece.rows->Bytes().substr(piece.bytesFrom, piece.bytesTo - piece.bytesFrom));
     output.Write("\r\n");
     output.Close();
     return RunEnd::Converted;
+}
+
+void ConversionRun::ParseInPieces(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest) {
+    PieceWork work(chunks, pieces_);
+    std::vector<std::thread> threads;
+    if (!chunks.UsedUp()) { // else the file was one chunk: no thread is started
+        for (unsigned i = HelperThreads(); i > 0; --i) {
+            EntryLineParser &parser = helperParsers_.emplace_back();
+            parser.ContinueFrom(parser_);
+            try {
+                threads.emplace_back([&work, &parser] {
+                    ByteStore own;
+                    work.Work(parser, own);
+                });
+            } catch (const std::system_error &) {
+                break; // no more threads to be had: fewer do the work
+            }
+        }
+    }
+    work.ParseFirst(parser_, rest);
+    work.Work(parser_, chunk);
+    for (std::thread &thread : threads)
+        thread.join();
+    work.Finish();
+}
+
+std::string_view ConversionRun::GatherPieces() {
+    std::size_t rows = 0;
+    for (const RowPiece &piece : pieces_)
+        rows += piece.rowsTo - piece.rowsFrom;
+    recordNumbers_.reserve(rows);
+    std::string_view lastNoteTime;
+    for (const RowPiece &piece : pieces_) {
+        const WordArray &numbers = piece.rows->RecordNumbers();
+        recordNumbers_.insert(recordNumbers_.end(),
+                              numbers.begin() + static_cast<std::ptrdiff_t>(piece.rowsFrom),
+                              numbers.begin() + static_cast<std::ptrdiff_t>(piece.rowsTo));
+        if (piece.rowsTo > piece.rowsFrom)
+            lastNoteTime = piece.lastNoteTime;
+    }
+    return lastNoteTime;
 }
 
 } // namespace quentra

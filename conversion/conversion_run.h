@@ -5,6 +5,8 @@
 #include "conversion/entry_lines.h"
 #include "conversion/line_reader.h"
 
+#include <deque>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -70,15 +72,35 @@ struct RunStreams {
     OutputWriter *output = nullptr; // the tab-delimited output
 };
 
-// The conversion of the Start conversion button. It keeps the row store
-// from run to run, so that one allocation serves every run of a session.
+// The rows that the lines of one chunk left in a row store: the output is
+// the pieces' bytes one after another, in file order.
+struct RowPiece {
+    const RowStore *rows = nullptr;
+    std::size_t bytesFrom = 0, bytesTo = 0; // in rows->Bytes()
+    std::size_t rowsFrom = 0, rowsTo = 0;   // in rows->RecordNumbers()
+    std::string lastNoteTime;               // that of the piece's last row, if it has rows
+    std::exception_ptr failure;             // what stopped its parsing
+};
+
+// The conversion of the Start conversion button.
+//
+// The notes file is read in chunks of whole lines. The lines up to the
+// first entry are parsed one by one, as they fix the mode; every later line
+// is an entry line or continues the row before it whatever the lines around
+// it hold, so the chunks after that are parsed on as many threads as the
+// machine has cores to spare (up to four in all), each thread into a row
+// store of its own. The output is the chunks' rows in file order. The run
+// is still synchronous: it returns once every thread has ended.
 class ConversionRun {
   public:
-    static constexpr std::size_t kReadBufferSize = std::size_t{1} << 18;
+    // Small enough that a chunk is still in the processor's cache when it
+    // is parsed after reading.
+    static constexpr std::size_t kChunkSize = std::size_t{1} << 18;
 
-    // `readBufferSize`: the read buffer grows for lines longer than this;
-    // tests make it small to send ordinary lines down that road.
-    explicit ConversionRun(std::size_t readBufferSize = kReadBufferSize) : readBufferSize_(readBufferSize) {}
+    // `chunkSize`: how many bytes a chunk of lines holds, more only for a
+    // line longer than that; tests make it small so that many chunks, and
+    // lines longer than a chunk, are met.
+    explicit ConversionRun(std::size_t chunkSize = kChunkSize) : chunkSize_(chunkSize) {}
 
     // Runs one conversion of `notesFileName` to `outputFileName`. An input
     // or output failure throws IoFailure once both files are closed and
@@ -86,14 +108,28 @@ class ConversionRun {
     RunEnd Run(WindowOperations &window, const std::string &notesFileName, const std::string &outputFileName,
                const RunStreams &streams = {});
 
+    // The parser of the lines up to the first entry and a little beyond:
+    // the mode, the label and the first rows of the last run.
     const EntryLineParser &Parser() const { return parser_; }
+    // The number of output rows of the last run, the header row included;
+    // 0 when it found no entry.
+    std::size_t RowCount() const { return recordNumbers_.size(); }
 
   private:
     RunEnd Convert(WindowOperations &window, const std::string &notesFileName,
                    const std::string &outputFileName, const RunStreams &streams);
+    // Parses `rest`, the lines left in the chunk of the first entry, and the
+    // chunks after it into pieces_.
+    void ParseInPieces(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest);
+    // Gathers the record numbers of the parser and the pieces; gives the
+    // time of the last note.
+    std::string_view GatherPieces();
 
-    std::size_t readBufferSize_;
-    EntryLineParser parser_;
+    std::size_t chunkSize_;
+    EntryLineParser parser_;                    // up to the first entry, and then a thread's parser
+    std::deque<EntryLineParser> helperParsers_; // one per further thread
+    std::deque<RowPiece> pieces_;               // of the last run, in file order
+    WordArray recordNumbers_;                   // of every row, in output order
 };
 
 // The messages of a run, as the window shows them.

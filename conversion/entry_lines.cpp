@@ -52,26 +52,51 @@ struct Marker {
 constexpr Marker kFieldMarker("  Field: ");
 constexpr Marker kRecordMarker(" Record");
 
-// The first `marker` in `text`, or npos.
-std::size_t Find(std::string_view text, const Marker &marker) {
-    if (marker.text.empty())
+// Which of the landmarks, the bytes whose first places the reader finds,
+// each search starts from.
+constexpr std::size_t kFieldLandmark = 0;
+constexpr std::size_t kRecordLandmark = 1;
+constexpr std::size_t kParenthesisLandmark = 2;
+static_assert(EntryLineParser::kLandmarks[kFieldLandmark] == kFieldMarker.text[kFieldMarker.anchor]);
+static_assert(EntryLineParser::kLandmarks[kRecordLandmark] == kRecordMarker.text[kRecordMarker.anchor]);
+static_assert(EntryLineParser::kLandmarks[kParenthesisLandmark] == '(');
+
+// The landmark that is `c`, or kCount for a byte that is none.
+std::size_t LandmarkOf(char c) {
+    std::size_t k = 0;
+    while (k < FirstPlaces::kCount && EntryLineParser::kLandmarks[k] != c)
+        ++k;
+    return k;
+}
+
+// Where a search for a marker whose anchor byte is landmark `k` may start.
+std::size_t AnchorFrom(std::size_t k, const FirstPlaces &places) {
+    return k < FirstPlaces::kCount ? places.of[k] : 0;
+}
+
+// The first `marker` in `text`, or npos. No anchor byte of the marker lies
+// before `anchorFrom`: a caller that knows where that byte first occurs
+// lets the search start there (npos: the byte, so the marker, is absent).
+std::size_t Find(std::string_view text, const Marker &marker, std::size_t anchorFrom = 0) {
+    const std::size_t size = marker.text.size();
+    if (size == 0)
         return 0;
-    if (marker.text.size() > text.size())
-        return std::string_view::npos;
+    if (size > text.size())
+        return npos;
     const std::size_t anchor = marker.anchor;
-    const char *first = text.data();
-    const char *from = first + anchor;
-    const char *last = first + (text.size() - marker.text.size()) + anchor; // last place the anchor may be
-    while (from <= last) {
-        const char *hit = FindByte(from, last + 1, marker.text[anchor]);
-        if (!hit)
-            break;
-        const char *start = hit - anchor;
-        if (std::memcmp(start, marker.text.data(), marker.text.size()) == 0)
-            return static_cast<std::size_t>(start - first);
-        from = hit + 1;
+    const char anchorByte = marker.text[anchor];
+    const std::size_t last = text.size() - size + anchor; // last place the anchor may be
+    for (std::size_t at = std::max(anchorFrom, anchor); at <= last; ++at) {
+        if (text[at] != anchorByte) {
+            const char *hit = FindByte(text.data() + at, text.data() + last + 1, anchorByte);
+            if (!hit)
+                break;
+            at = static_cast<std::size_t>(hit - text.data());
+        }
+        if (std::memcmp(text.data() + at - anchor, marker.text.data(), size) == 0)
+            return at - anchor;
     }
-    return std::string_view::npos;
+    return npos;
 }
 
 // The text before the first `marker`: empty when the marker does not occur.
@@ -246,12 +271,6 @@ std::uint16_t ReadNumber(std::string_view text) {
     return static_cast<std::uint16_t>(value);
 }
 
-RowStore::RowStore() {
-    // One large page's worth of record numbers to start with, for the same
-    // reason as the rows' own first capacity.
-    recordNumbers_.reserve((std::size_t{1} << 21) / sizeof(std::uint16_t));
-}
-
 void RowStore::Clear(std::string_view recFileName) {
     bytes_.Clear();
     recordNumbers_.clear();
@@ -313,7 +332,9 @@ void EntryLineParser::BeginEntryLines(std::string_view recFileName) {
     recordLabel_.clear();
     entryMarker_.clear();
     entryAnchor_ = 0;
+    entryLandmark_ = FirstPlaces::kCount;
     recordMode_ = false;
+    continued_ = false;
     firstNoteTime_.clear();
     lastNoteTimeAt_ = 0;
     lastNoteTimeSize_ = 0;
@@ -321,18 +342,33 @@ void EntryLineParser::BeginEntryLines(std::string_view recFileName) {
 }
 
 bool EntryLineParser::ParseNoteLine(std::string_view line) {
+    return ParseNoteLine(line, FindFirstPlaces(line, kLandmarks));
+}
+
+bool EntryLineParser::ParseNoteLine(std::string_view line, const FirstPlaces &places) {
     if (entryMarker_.empty()) {
-        if (Find(line, kFieldMarker) == std::string_view::npos)
+        if (Find(line, kFieldMarker, places.of[kFieldLandmark]) == npos)
             return false;
         FixMode(line);
     }
-    std::size_t markerAt = Find(line, Marker(entryMarker_, entryAnchor_));
-    if (markerAt != std::string_view::npos)
-        StartEntry(line, markerAt);
-    else if (rows_.RowCount() > 0)
+    const std::size_t markerAt =
+        Find(line, Marker(entryMarker_, entryAnchor_), AnchorFrom(entryLandmark_, places));
+    if (markerAt != npos)
+        StartEntry(line, markerAt, places);
+    else if (rows_.RowCount() > 0 || continued_)
         rows_.AppendToLastRow(line); // a continuation line, taken as it is
     // A continuation line ahead of the first entry has no row to join.
     return true;
+}
+
+void EntryLineParser::ContinueFrom(const EntryLineParser &before) {
+    BeginEntryLines(before.recFileName_);
+    recordLabel_ = before.recordLabel_;
+    entryMarker_ = before.entryMarker_;
+    entryAnchor_ = before.entryAnchor_;
+    entryLandmark_ = before.entryLandmark_;
+    recordMode_ = before.recordMode_;
+    continued_ = true;
 }
 
 void EntryLineParser::FixMode(std::string_view line) {
@@ -356,21 +392,22 @@ void EntryLineParser::FixMode(std::string_view line) {
     else
         entryMarker_ = " (" + recordLabel_ + " =";
     entryAnchor_ = Marker(entryMarker_).anchor;
+    entryLandmark_ = LandmarkOf(entryMarker_[entryAnchor_]);
 }
 
 std::string EntryLineParser::HeaderRow() const {
     return "recfile\ttime\t" + (recordMode_ ? std::string("record") : recordLabel_) + "\tfield\tnote";
 }
 
-void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
-    // Each marker is looked for once; in record mode the entry marker is
-    // the field marker.
-    const std::size_t recordAt = Find(line, kRecordMarker);
-    const std::size_t fieldAt = recordMode_ ? markerAt : Find(line, kFieldMarker);
+void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt, const FirstPlaces &places) {
+    // Each marker is looked for once, from the first place of its anchor
+    // byte on; in record mode the entry marker is the field marker.
+    const std::size_t recordAt = Find(line, kRecordMarker, places.of[kRecordLandmark]);
+    const std::size_t fieldAt = recordMode_ ? markerAt : Find(line, kFieldMarker, places.of[kFieldLandmark]);
 
     // The time: everything before " Record".
     const std::string_view time = recordAt == npos ? std::string_view() : line.substr(0, recordAt);
-    const bool first = rows_.RowCount() == 0;
+    const bool first = rows_.RowCount() == 0 && !continued_;
     if (first) {
         firstNoteTime_.assign(time);
         rows_.AddHeaderRow(HeaderRow());
@@ -381,7 +418,7 @@ void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt) {
     RecordColumn record;
     if (!recordMode_)
         record = KeyColumn(line, markerAt + entryMarker_.size());
-    else if (std::size_t open = FindByte(line.substr(0, fieldAt), '('); open != npos)
+    else if (const std::size_t open = places.of[kParenthesisLandmark]; open < fieldAt)
         record = ParenthesisedRecordColumn(line, open);
     else
         record = BareRecordColumn(line, recordAt, fieldAt);

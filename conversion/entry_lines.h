@@ -7,6 +7,7 @@
 #pragma once
 
 #include "conversion/byte_store.h"
+#include "conversion/line_scan.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,6 @@ struct EntryColumns {
 // lose their CRs), so the rows are exactly the pieces between the CR LFs.
 class RowStore {
   public:
-    RowStore();
     // Empties the store for a run whose rows all name `recFileName`.
     void Clear(std::string_view recFileName);
     std::size_t RowCount() const { return recordNumbers_.size(); }
@@ -81,6 +81,20 @@ class EntryLineParser {
     // Handles one non-empty line. False only when the first line handed
     // over holds no "  Field: ", so that the file is no notes file.
     bool ParseNoteLine(std::string_view line);
+    // The same, given the first places of kLandmarks in the line, which
+    // the reader finds while it looks for the line end.
+    bool ParseNoteLine(std::string_view line, const FirstPlaces &places);
+    // The bytes whose first places start the searches of an entry line:
+    // those of "  Field: ", " Record", and "(", which opens a record number
+    // or the key field's marker.
+    static constexpr char kLandmarks[FirstPlaces::kCount] = {'F', 'R', '('};
+
+    // Starts this parser on lines that follow those of `before`, which has
+    // rows: the same data file and mode, and an empty row store whose bytes
+    // continue the last row of `before`. So the lines after the first entry
+    // can be cut into pieces, each parsed on its own, and the pieces' bytes
+    // and record numbers, put one after another, are those of one parser.
+    void ContinueFrom(const EntryLineParser &before);
 
     const RowStore &OutputRows() const { return rows_; }
     RowStore &OutputRows() { return rows_; }
@@ -96,15 +110,17 @@ class EntryLineParser {
 
   private:
     void FixMode(std::string_view line);
-    void StartEntry(std::string_view line, std::size_t markerAt);
+    void StartEntry(std::string_view line, std::size_t markerAt, const FirstPlaces &places);
     std::string HeaderRow() const;
 
     RowStore rows_;
     std::string recFileName_;
     std::string recordLabel_;
     std::string entryMarker_;
-    std::size_t entryAnchor_ = 0; // the entry marker's first byte that is not a blank
+    std::size_t entryAnchor_ = 0;                     // the entry marker's first byte that is not a blank
+    std::size_t entryLandmark_ = FirstPlaces::kCount; // which landmark that byte is
     bool recordMode_ = false;
+    bool continued_ = false; // the rows begin in another parser's store
     std::string firstNoteTime_;
     std::size_t lastNoteTimeAt_ = 0; // in OutputRows().Bytes()
     std::size_t lastNoteTimeSize_ = 0;

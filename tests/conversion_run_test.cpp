@@ -30,14 +30,17 @@ TEST_F(ConversionRunTest, ConvertsTheFixtures) {
     }
 }
 
-TEST_F(ConversionRunTest, LinesLongerThanTheReadBufferConvertAlike) {
-    // With a read buffer of a few bytes nearly every line is longer than
-    // the buffer; the output must not change.
-    for (const char *name : {"example1", "example3", "example4", "bytes"}) {
-        for (std::size_t bufferSize : {1, 7, 64}) {
-            Conversion c = ConvertBytes(Fixture(std::string(name) + ".not"), bufferSize);
+TEST_F(ConversionRunTest, ChunkSizeChangesNothing) {
+    // With chunks of a few bytes every line is a chunk of its own or longer
+    // than one, and the lines after the first entry are parsed in many
+    // pieces on several threads; neither output nor summary may change.
+    for (const char *name : {"example1", "example3", "example4", "summary", "bytes"}) {
+        for (std::size_t chunkSize : {1, 7, 64}) {
+            Conversion c = ConvertBytes(Fixture(std::string(name) + ".not"), chunkSize);
             ASSERT_EQ(c.end, RunEnd::Converted) << name;
-            EXPECT_EQ(c.output, Fixture(std::string(name) + ".txt")) << name << ", " << bufferSize;
+            EXPECT_EQ(c.output, Fixture(std::string(name) + ".txt")) << name << ", " << chunkSize;
+            EXPECT_EQ(WithLineFeeds(c.window.summary), Fixture(std::string(name) + ".summary"))
+                << name << ", " << chunkSize;
             ExpectCleanEnd();
         }
     }

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 using quentra::ByteSource;
+using quentra::ByteStore;
+using quentra::ChunkLines;
+using quentra::ChunkReader;
 using quentra::LineReader;
 using quentra::test::Bytes;
 
@@ -30,13 +34,35 @@ class MemorySource : public ByteSource {
     std::size_t at_ = 0;
 };
 
-std::vector<std::string> Lines(const std::string &bytes, std::size_t bufferSize, std::size_t step) {
+// The lines one by one across chunks.
+std::vector<std::string> Lines(const std::string &bytes, std::size_t chunkSize, std::size_t step) {
     MemorySource source(bytes, step);
-    LineReader reader(source, bufferSize);
+    ChunkReader chunks(source, chunkSize);
+    ByteStore chunk;
+    LineReader reader(chunks, chunk);
     std::vector<std::string> lines;
     while (!reader.AtEnd())
         lines.emplace_back(reader.ReadLine());
     EXPECT_EQ(reader.ReadLine(), "") << "reading at the end yields an empty line";
+    return lines;
+}
+
+// The lines chunk by chunk, as the threads of a run take them: every
+// chunk holds whole lines, so the lines are the same.
+std::vector<std::string> LinesOfChunks(const std::string &bytes, std::size_t chunkSize, std::size_t step) {
+    MemorySource source(bytes, step);
+    ChunkReader chunks(source, chunkSize);
+    ByteStore chunk;
+    std::vector<std::string> lines;
+    while (chunks.Next(chunk)) {
+        EXPECT_GT(chunk.Size(), 0u);
+        ChunkLines inChunk(chunk);
+        while (!inChunk.UsedUp() && !inChunk.AtCtrlZ())
+            lines.emplace_back(inChunk.ReadLine());
+        if (inChunk.AtCtrlZ())
+            chunks.Stop();
+    }
+    EXPECT_TRUE(chunks.UsedUp());
     return lines;
 }
 
@@ -74,13 +100,16 @@ TEST(LineReader, LineEndsCarriageReturnsAndCtrlZ) {
          Bytes("\x00\xff\x80\n\xe9\x00\n"),
          {Bytes("\x00\xff\x80"), Bytes("\xe9\x00")}},
     };
-    // Every buffer and chunk size must give the same lines, so line ends
-    // and CR LF pairs that straddle a refill are covered.
+    // Every chunk size and read size must give the same lines, so line
+    // ends and CR LF pairs that straddle a read or a chunk are covered.
     for (const LineCase &c : cases)
-        for (std::size_t bufferSize : {1, 2, 3, 5, 4096})
-            for (std::size_t step : {1, 2, 4096})
-                EXPECT_EQ(Lines(c.bytes, bufferSize, step), c.lines)
-                    << c.name << ", buffer " << bufferSize << ", step " << step;
+        for (std::size_t chunkSize : {1, 2, 3, 5, 4096})
+            for (std::size_t step : {1, 2, 4096}) {
+                EXPECT_EQ(Lines(c.bytes, chunkSize, step), c.lines)
+                    << c.name << ", chunk " << chunkSize << ", step " << step;
+                EXPECT_EQ(LinesOfChunks(c.bytes, chunkSize, step), c.lines)
+                    << c.name << ", in chunks of " << chunkSize << ", step " << step;
+            }
 }
 
 TEST(FindLineEnd, FindsTheFirstLineFeedOrCarriageReturnAnywhere) {
@@ -104,11 +133,60 @@ TEST(FindLineEnd, FindsTheFirstLineFeedOrCarriageReturnAnywhere) {
     }
 }
 
-TEST(LineReader, LineLongerThanTheBuffer) {
+TEST(FindLineEnd, GivesTheFirstPlacesOfChosenBytesBeforeTheEnd) {
+    // Texts of up to four blocks from a few bytes, the chosen ones, line
+    // ends and others, against a plain search.
+    const char chosen[quentra::FirstPlaces::kCount] = {'F', 'R', '('};
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t below) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % below;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::size_t size = next(65);
+        std::string text(size, 'x');
+        // One byte in four is a chosen byte, a blank or 0xFF, one in
+        // twenty a line end, so that many texts run past a block.
+        for (char &c : text)
+            if (const std::uint32_t pick = next(20); pick < 5)
+                c = "FR( \xff"[pick];
+            else if (pick == 5)
+                c = next(2) ? '\n' : '\r';
+        const std::size_t end = std::min(text.find('\n'), std::min(text.find('\r'), size));
+        quentra::FirstPlaces places;
+        const char *found = quentra::FindLineEnd(text.data(), text.data() + size, chosen, places);
+        ASSERT_EQ(found, text.data() + end) << round;
+        for (std::size_t k = 0; k < quentra::FirstPlaces::kCount; ++k) {
+            const std::size_t expected = text.find(chosen[k]);
+            EXPECT_EQ(places.of[k], expected < end ? expected : std::string::npos) << round << ", byte " << k;
+        }
+    }
+}
+
+TEST(LineReader, LineLongerThanAChunk) {
     std::string line(100000, 'x');
     line[500] = '\r';
     std::string expected = line.substr(0, 500) + line.substr(501);
     EXPECT_EQ(Lines(line + "\r\nnext\r\n", 4096, 4096), (std::vector<std::string>{expected, "next"}));
+}
+
+TEST(ChunkReader, ChunksEndAfterALineFeedAndKeepTheirSize) {
+    // Lines of 10 bytes in chunks of 25: two lines a chunk, and the start
+    // of the third waits for the next chunk.
+    std::string bytes;
+    for (char c = 'a'; c < 'k'; ++c)
+        bytes += std::string(9, c) + "\n";
+    MemorySource source(bytes, 7);
+    ChunkReader chunks(source, 25);
+    ByteStore chunk;
+    std::string joined;
+    while (chunks.Next(chunk)) {
+        EXPECT_EQ(chunk.Size(), 20u);
+        EXPECT_EQ(chunk.View().back(), '\n');
+        joined += chunk.View();
+    }
+    EXPECT_EQ(joined, bytes);
+    EXPECT_FALSE(chunks.Next(chunk)) << "the end stays the end";
 }
 
 } // namespace

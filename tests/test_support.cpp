@@ -162,7 +162,7 @@ std::string InChild(const std::function<std::string()> &body, bool unprivileged)
 
 #endif
 
-Conversion ConvertBytes(const std::string &notes, std::size_t readBufferSize) {
+Conversion ConvertBytes(const std::string &notes, std::size_t chunkSize) {
     TempDir dir;
     std::string notesPath = dir.File("in.not");
     std::string outputPath = dir.File("out.txt");
@@ -170,10 +170,10 @@ Conversion ConvertBytes(const std::string &notes, std::size_t readBufferSize) {
     Conversion result;
     result.window.label5 = notesPath;
     result.window.label6 = outputPath;
-    ConversionRun run(readBufferSize);
+    ConversionRun run(chunkSize);
     result.end = run.Run(result.window, notesPath, outputPath);
     result.output = FileExists(outputPath) ? ReadFile(outputPath) : "";
-    result.rowCount = run.Parser().RowCount();
+    result.rowCount = run.RowCount();
     result.recordLabel = run.Parser().RecordLabel();
     return result;
 }

@@ -68,9 +68,9 @@ std::string InChild(const std::function<std::string()> &body, bool unprivileged 
 std::string AsUtf8(const std::string &systemText);
 
 // Converts `notes` bytes in a fresh folder; gives back the output bytes
-// ("" when none was written), the window and what the parser counted. A
-// small `readBufferSize` sends ordinary lines down the road of lines longer
-// than the read buffer.
+// ("" when none was written), the window and what the run counted. A
+// small `chunkSize` cuts the notes into many chunks, parsed in pieces on
+// several threads, with ordinary lines longer than a chunk.
 struct Conversion {
     RunEnd end;
     std::string output;
@@ -78,8 +78,7 @@ struct Conversion {
     std::size_t rowCount = 0;
     std::string recordLabel;
 };
-Conversion ConvertBytes(const std::string &notes,
-                        std::size_t readBufferSize = ConversionRun::kReadBufferSize);
+Conversion ConvertBytes(const std::string &notes, std::size_t chunkSize = ConversionRun::kChunkSize);
 
 // How a run ended that may throw: the failure's report text in UTF-8.
 struct Failure {

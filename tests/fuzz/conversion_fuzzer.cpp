@@ -67,8 +67,9 @@ struct Result {
 };
 
 Result Convert(const std::string &notes) {
-    // Kept from input to input, as the window keeps it; the small read
-    // buffer sends many lines down the road of those longer than it.
+    // Kept from input to input, as the window keeps it; the small chunks
+    // send lines down the roads of pieces parsed on several threads and of
+    // lines longer than a chunk.
     static quentra::ConversionRun run(61);
     Window window;
     window.notes = Folder() + "/in.not";
@@ -90,8 +91,8 @@ Result Convert(const std::string &notes) {
         bytes << file.rdbuf();
         result.output = bytes.str();
         result.summary = window.summary;
-        if (const char *broken = quentra::test::BrokenProperty(
-                run.Parser().RowCount(), run.Parser().RecordLabel(), result.output, result.summary))
+        if (const char *broken = quentra::test::BrokenProperty(run.RowCount(), run.Parser().RecordLabel(),
+                                                               result.output, result.summary))
             Broken(broken);
     }
     return result;
