@@ -74,10 +74,9 @@ std::size_t AnchorFrom(std::size_t k, const FirstPlaces &places) {
     return k < FirstPlaces::kCount ? places.of[k] : 0;
 }
 
-// The first `marker` in `text`, or npos. No anchor byte of the marker lies
-// before `anchorFrom`: a caller that knows where that byte first occurs
-// lets the search start there (npos: the byte, so the marker, is absent).
-std::size_t Find(std::string_view text, const Marker &marker, std::size_t anchorFrom = 0) {
+// The first `marker` in `text` whose anchor lies at `anchorFrom` or later,
+// or npos: the search proper, for when the first place tried is no match.
+std::size_t FindFrom(std::string_view text, const Marker &marker, std::size_t anchorFrom) {
     const std::size_t size = marker.text.size();
     if (size == 0)
         return 0;
@@ -97,6 +96,24 @@ std::size_t Find(std::string_view text, const Marker &marker, std::size_t anchor
             return at - anchor;
     }
     return npos;
+}
+
+// The first `marker` in `text`, or npos. No anchor byte of the marker lies
+// before `anchorFrom`: a caller that knows where that byte first occurs
+// lets the search start there (npos: the byte, so the marker, is absent).
+// Inline, since it runs several times per line, and most searches end at
+// that first place: a marker known to the compiler is then compared in a
+// few instructions.
+inline std::size_t Find(std::string_view text, const Marker &marker, std::size_t anchorFrom = 0) {
+    if (anchorFrom == npos)
+        return npos;
+    const std::size_t anchor = marker.anchor;
+    const std::size_t size = marker.text.size();
+    if (anchorFrom >= anchor && size > 0 && anchorFrom - anchor <= text.size() &&
+        size <= text.size() - (anchorFrom - anchor) &&
+        std::memcmp(text.data() + (anchorFrom - anchor), marker.text.data(), size) == 0)
+        return anchorFrom - anchor;
+    return FindFrom(text, marker, anchorFrom);
 }
 
 // The text before the first `marker`: empty when the marker does not occur.
@@ -351,8 +368,11 @@ bool EntryLineParser::ParseNoteLine(std::string_view line, const FirstPlaces &pl
             return false;
         FixMode(line);
     }
+    // In record mode the entry marker is the field marker, whose text the
+    // compiler knows.
     const std::size_t markerAt =
-        Find(line, Marker(entryMarker_, entryAnchor_), AnchorFrom(entryLandmark_, places));
+        recordMode_ ? Find(line, kFieldMarker, places.of[kFieldLandmark])
+                    : Find(line, Marker(entryMarker_, entryAnchor_), AnchorFrom(entryLandmark_, places));
     if (markerAt != npos)
         StartEntry(line, markerAt, places);
     else if (rows_.RowCount() > 0 || continued_)

@@ -74,25 +74,11 @@ std::string_view ChunkLines::ReadLine() {
     return {data_ + first, length};
 }
 
-std::string_view ChunkLines::ReadLine(const char (&bytes)[FirstPlaces::kCount], FirstPlaces &places) {
-    const char *const first = data_ + begin_;
-    const char *const stop = FindLineEnd(first, data_ + end_, bytes, places);
-    std::size_t next = static_cast<std::size_t>(stop - data_);
-    if (next != end_) {
-        if (*stop == '\n') {
-            ++next;
-        } else if (next + 1 < end_ && stop[1] == '\n') {
-            next += 2;
-        } else {
-            // A stray CR, which the line loses: the line is read the plain
-            // way and then looked at again.
-            const std::string_view line = ReadLine();
-            places = FindFirstPlaces(line, bytes);
-            return line;
-        }
-    }
-    begin_ = next;
-    return {first, static_cast<std::size_t>(stop - first)};
+std::string_view ChunkLines::ReadLineWithStrayCarriageReturn(const char (&bytes)[FirstPlaces::kCount],
+                                                             FirstPlaces &places) {
+    const std::string_view line = ReadLine();
+    places = FindFirstPlaces(line, bytes);
+    return line;
 }
 
 bool LineReader::Refill() {

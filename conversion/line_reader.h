@@ -67,10 +67,30 @@ class ChunkLines {
     bool AtCtrlZ() const { return begin_ != end_ && data_[begin_] == '\x1A'; }
     // The next line without its line end; empty when none is left.
     std::string_view ReadLine();
-    // The same, with the first places of `bytes` in the line.
-    std::string_view ReadLine(const char (&bytes)[FirstPlaces::kCount], FirstPlaces &places);
+    // The same, with the first places of `bytes` in the line. Inline: it
+    // runs once per line.
+    std::string_view ReadLine(const char (&bytes)[FirstPlaces::kCount], FirstPlaces &places) {
+        const char *const first = data_ + begin_;
+        const char *const stop = FindLineEnd(first, data_ + end_, bytes, places);
+        std::size_t next = static_cast<std::size_t>(stop - data_);
+        if (next != end_) {
+            if (*stop == '\n')
+                ++next;
+            else if (next + 1 < end_ && stop[1] == '\n')
+                next += 2;
+            else
+                return ReadLineWithStrayCarriageReturn(bytes, places);
+        }
+        begin_ = next;
+        return {first, static_cast<std::size_t>(stop - first)};
+    }
 
   private:
+    // A line with a CR that no LF follows, which the line loses: it is
+    // read the plain way and then looked at again.
+    std::string_view ReadLineWithStrayCarriageReturn(const char (&bytes)[FirstPlaces::kCount],
+                                                     FirstPlaces &places);
+
     char *data_ = nullptr;
     std::size_t begin_ = 0; // the next line's first byte
     std::size_t end_ = 0;

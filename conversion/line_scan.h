@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <string_view>
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
+
 namespace quentra {
 
 // The first places of kCount chosen bytes in a line, npos for a byte that
@@ -20,9 +24,53 @@ struct FirstPlaces {
 const char *FindLineEnd(const char *from, const char *to);
 
 // The first LF or CR in [from, to), or `to`; and in `places`, for every byte
-// of `bytes`, its first place before that end, counted from `from`.
-const char *FindLineEnd(const char *from, const char *to, const char (&bytes)[FirstPlaces::kCount],
-                        FirstPlaces &places);
+// of `bytes`, its first place before that end, counted from `from`. Inline,
+// so that bytes known to the compiler become constants of the scan.
+inline const char *FindLineEnd(const char *from, const char *to, const char (&bytes)[FirstPlaces::kCount],
+                               FirstPlaces &places) {
+    static_assert(FirstPlaces::kCount == 3, "one compare per chosen byte");
+    for (std::size_t &place : places.of)
+        place = std::string_view::npos;
+    unsigned missing = (1u << FirstPlaces::kCount) - 1; // a bit per byte not met yet
+    const char *const start = from;
+#if defined(__SSE2__) && defined(__GNUC__)
+    // Sixteen bytes at a time: a mask of the line ends and, while a byte
+    // is missing, one per chosen byte, of which the first place before the
+    // end is taken.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i chosen[FirstPlaces::kCount] = {_mm_set1_epi8(bytes[0]), _mm_set1_epi8(bytes[1]),
+                                                 _mm_set1_epi8(bytes[2])};
+    for (; to - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const unsigned ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
+        if (missing != 0) {
+            const unsigned before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+            for (std::size_t k = 0; k < FirstPlaces::kCount; ++k) {
+                const unsigned hits =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, chosen[k]))) & before;
+                if ((missing & (1u << k)) != 0 && hits != 0) {
+                    places.of[k] =
+                        static_cast<std::size_t>(from - start) + static_cast<unsigned>(__builtin_ctz(hits));
+                    missing &= ~(1u << k);
+                }
+            }
+        }
+        if (ends != 0)
+            return from + __builtin_ctz(ends);
+    }
+#endif
+    for (; from != to && *from != '\n' && *from != '\r'; ++from) {
+        for (std::size_t k = 0; k < FirstPlaces::kCount; ++k) {
+            if (*from == bytes[k] && (missing & (1u << k)) != 0) {
+                places.of[k] = static_cast<std::size_t>(from - start);
+                missing &= ~(1u << k);
+            }
+        }
+    }
+    return from;
+}
 
 // The first places of `bytes` in `line`, which holds no line end.
 inline FirstPlaces FindFirstPlaces(std::string_view line, const char (&bytes)[FirstPlaces::kCount]) {

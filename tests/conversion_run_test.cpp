@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
 
 using namespace quentra;
 using namespace quentra::test;
@@ -41,6 +42,32 @@ TEST_F(ConversionRunTest, ChunkSizeChangesNothing) {
             EXPECT_EQ(c.output, Fixture(std::string(name) + ".txt")) << name << ", " << chunkSize;
             EXPECT_EQ(WithLineFeeds(c.window.summary), Fixture(std::string(name) + ".summary"))
                 << name << ", " << chunkSize;
+            ExpectCleanEnd();
+        }
+    }
+}
+
+TEST_F(ConversionRunTest, CtrlZInAnyChunkEndsTheInputThere) {
+    // A Ctrl-Z at a line start deep in the file, with lines after it:
+    // however the file is cut into chunks and shared among threads, the
+    // run ends as if the file ended there.
+    std::string notes = "Data entry notes for c.rec\r\n--\r\n";
+    for (int i = 0; i < 3000; ++i) {
+        notes += "t" + std::to_string(i) + " Record " + std::to_string(i % 97) + "  Field: F : n\r\n";
+        if (i % 3 == 0)
+            notes += "more\r\n";
+    }
+    for (std::size_t cut : {notes.size() / 3, notes.size() * 2 / 3}) {
+        cut = notes.find('\n', cut) + 1;
+        const Conversion expected = ConvertBytes(notes.substr(0, cut));
+        ASSERT_EQ(expected.end, RunEnd::Converted);
+        const std::string withCtrlZ = notes.substr(0, cut) + "\x1A" + notes.substr(cut);
+        for (std::size_t chunkSize : {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4096},
+                                      ConversionRun::kChunkSize}) {
+            const Conversion c = ConvertBytes(withCtrlZ, chunkSize);
+            EXPECT_EQ(c.output, expected.output) << cut << ", " << chunkSize;
+            EXPECT_EQ(c.window.summary, expected.window.summary) << cut << ", " << chunkSize;
+            EXPECT_EQ(c.rowCount, expected.rowCount) << cut << ", " << chunkSize;
             ExpectCleanEnd();
         }
     }

@@ -85,34 +85,45 @@ TEST_F(ConversionRunTest, NoDescriptorLeftToOpenTheNotesFile) {
 
 TEST_F(ConversionRunTest, NotesFileFailingPartWay) {
     // A terminal whose other side goes away: the notes arrive, then the
-    // next read fails with EIO, as a vanished device or share would.
-    TempDir dir;
-    WriteFile(dir.File("n.txt"), "earlier output");
-    std::string text = InChild([&] {
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return std::string("(no terminal to test with)");
-        std::string slave = ptsname(master);
-        int raw = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        struct termios mode;
-        tcgetattr(raw, &mode);
-        cfmakeraw(&mode);
-        tcsetattr(raw, TCSANOW, &mode);
-        close(raw);
-        pid_t writer = fork();
-        if (writer == 0) {
-            std::string notes = Fixture("example1.not");
-            ssize_t written = write(master, notes.data(), notes.size());
-            usleep(300000);
-            _exit(written == static_cast<ssize_t>(notes.size()) ? 0 : 1);
-        }
-        close(master);
-        std::string result = FailureInChild(slave, dir.File("n.txt"));
-        waitpid(writer, nullptr, 0);
-        return result;
-    });
-    EXPECT_EQ(text, "E/A-Fehler 5.");
-    EXPECT_EQ(ReadFile(dir.File("n.txt")), "earlier output");
+    // next read fails with EIO, as a vanished device or share would. A
+    // file of many chunks fails while threads share its lines out.
+    std::string manyChunks = Fixture("example1.not");
+    for (int i = 0; i < 40000; ++i)
+        manyChunks += "12.05.04 09:41 Record " + std::to_string(i) + "  Field: WEIGHT : estimated\r\n";
+    for (const std::string &notes : {Fixture("example1.not"), manyChunks}) {
+        TempDir dir;
+        WriteFile(dir.File("n.txt"), "earlier output");
+        std::string text = InChild([&] {
+            int master = posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+                return std::string("(no terminal to test with)");
+            std::string slave = ptsname(master);
+            int raw = open(slave.c_str(), O_RDWR | O_NOCTTY);
+            struct termios mode;
+            tcgetattr(raw, &mode);
+            cfmakeraw(&mode);
+            tcsetattr(raw, TCSANOW, &mode);
+            close(raw);
+            pid_t writer = fork();
+            if (writer == 0) {
+                std::size_t written = 0;
+                while (written < notes.size()) {
+                    ssize_t n = write(master, notes.data() + written, notes.size() - written);
+                    if (n <= 0)
+                        _exit(1);
+                    written += static_cast<std::size_t>(n);
+                }
+                usleep(300000);
+                _exit(0);
+            }
+            close(master);
+            std::string result = FailureInChild(slave, dir.File("n.txt"));
+            waitpid(writer, nullptr, 0);
+            return result;
+        });
+        EXPECT_EQ(text, "E/A-Fehler 5.") << notes.size();
+        EXPECT_EQ(ReadFile(dir.File("n.txt")), "earlier output");
+    }
 }
 
 TEST_F(ConversionRunTest, NotesFileShortenedDuringTheRun) {
