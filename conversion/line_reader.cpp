@@ -16,6 +16,7 @@ bool ChunkReader::Next(ByteStore &chunk) {
     chunk.Reserve(wanted);
     chunk.Append(carry_);
     carry_.clear();
+    std::size_t searched = 0; // bytes known to hold no LF
     for (;;) {
         while (!endOfFile_ && chunk.Size() < wanted) {
             const std::size_t got = source_.Read(chunk.Data() + chunk.Size(), wanted - chunk.Size());
@@ -23,10 +24,12 @@ bool ChunkReader::Next(ByteStore &chunk) {
             endOfFile_ = got == 0;
         }
         // The chunk ends after its last LF; the line after it starts the
-        // next chunk. Searching from the back finds it within a line.
+        // next chunk. A forward search over the bytes not searched yet
+        // tells whether there is one; the search back from the end then
+        // meets it within a line.
         const std::string_view bytes = chunk.View();
-        const std::size_t lastLineFeed = bytes.rfind('\n');
-        if (lastLineFeed != std::string_view::npos) {
+        if (bytes.find('\n', searched) != std::string_view::npos) {
+            const std::size_t lastLineFeed = bytes.rfind('\n');
             carry_.assign(bytes.substr(lastLineFeed + 1));
             chunk.SetSize(lastLineFeed + 1);
             return true;
@@ -35,6 +38,7 @@ bool ChunkReader::Next(ByteStore &chunk) {
             return chunk.Size() > 0; // the file's last line, without a line end
         // One line longer than the chunk: the chunk grows until it holds
         // the line whole.
+        searched = chunk.Size();
         wanted = 2 * wanted;
         chunk.Reserve(wanted);
     }
