@@ -313,11 +313,31 @@ void RowStore::AddHeaderRow(std::string_view header) {
 }
 
 namespace {
-// Writes `piece` at `out`; gives the place after it.
+// Writes `piece` at `out`; gives the place after it. Most columns are a
+// few bytes long: up to 16 bytes are copied inline, as two words that may
+// overlap, which a call of memcpy would cost several times over.
 char *Put(char *out, std::string_view piece) {
-    if (!piece.empty()) // an empty view may have no data at all
-        std::memcpy(out, piece.data(), piece.size());
-    return out + piece.size();
+    const char *from = piece.data();
+    const std::size_t size = piece.size();
+    if (size > 16) {
+        std::memcpy(out, from, size);
+    } else if (size >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + size - 8, &tail, 8);
+    } else if (size >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + size - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = from[i];
+    }
+    return out + size;
 }
 } // namespace
 

@@ -34,9 +34,9 @@ inline const char *FindLineEnd(const char *from, const char *to, const char (&by
     unsigned missing = (1u << FirstPlaces::kCount) - 1; // a bit per byte not met yet
     const char *const start = from;
 #if defined(__SSE2__) && defined(__GNUC__)
-    // Sixteen bytes at a time: a mask of the line ends and, while a byte
-    // is missing, one per chosen byte, of which the first place before the
-    // end is taken.
+    // Sixteen bytes at a time: a mask of the line ends and one of all the
+    // chosen bytes; only a block with a chosen byte before the end, while
+    // one is missing, is looked at byte by byte.
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i chosen[FirstPlaces::kCount] = {_mm_set1_epi8(bytes[0]), _mm_set1_epi8(bytes[1]),
@@ -45,8 +45,11 @@ inline const char *FindLineEnd(const char *from, const char *to, const char (&by
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
         const unsigned ends = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
-        if (missing != 0) {
-            const unsigned before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+        const unsigned before = ends != 0 ? (ends & (0u - ends)) - 1 : 0xFFFFu;
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, chosen[0]), _mm_cmpeq_epi8(block, chosen[1])),
+                         _mm_cmpeq_epi8(block, chosen[2]));
+        if (missing != 0 && (static_cast<unsigned>(_mm_movemask_epi8(any)) & before) != 0) {
             for (std::size_t k = 0; k < FirstPlaces::kCount; ++k) {
                 const unsigned hits =
                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, chosen[k]))) & before;
