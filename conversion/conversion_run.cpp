@@ -276,19 +276,25 @@ void ConversionRun::ParseInPieces(ChunkReader &chunks, ByteStore &chunk, ChunkLi
 }
 
 std::string_view ConversionRun::GatherPieces() {
+    // The summary counts and ranges the record numbers, which their order
+    // does not change: they are gathered in ascending order, from one
+    // count per value, so that the summary's sort finds them in order. That
+    // takes one pass over the numbers where copying them in row order and
+    // sorting them took several.
+    std::vector<std::size_t> counts(std::size_t{1} << 16);
     std::size_t rows = 0;
-    for (const RowPiece &piece : pieces_)
-        rows += piece.rowsTo - piece.rowsFrom;
-    recordNumbers_.reserve(rows);
     std::string_view lastNoteTime;
     for (const RowPiece &piece : pieces_) {
         const WordArray &numbers = piece.rows->RecordNumbers();
-        recordNumbers_.insert(recordNumbers_.end(),
-                              numbers.begin() + static_cast<std::ptrdiff_t>(piece.rowsFrom),
-                              numbers.begin() + static_cast<std::ptrdiff_t>(piece.rowsTo));
+        for (std::size_t row = piece.rowsFrom; row < piece.rowsTo; ++row)
+            ++counts[numbers[row]];
+        rows += piece.rowsTo - piece.rowsFrom;
         if (piece.rowsTo > piece.rowsFrom)
             lastNoteTime = piece.lastNoteTime;
     }
+    recordNumbers_.reserve(rows);
+    for (std::size_t value = 0; value < counts.size(); ++value)
+        recordNumbers_.insert(recordNumbers_.end(), counts[value], static_cast<std::uint16_t>(value));
     return lastNoteTime;
 }
 

@@ -121,15 +121,15 @@ class ConversionRun {
     // Parses `rest`, the lines left in the chunk of the first entry, and the
     // chunks after it into pieces_.
     void ParseInPieces(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest);
-    // Gathers the record numbers of the parser and the pieces; gives the
-    // time of the last note.
+    // Gathers the record numbers of the pieces, in ascending order; gives
+    // the time of the last note.
     std::string_view GatherPieces();
 
     std::size_t chunkSize_;
     EntryLineParser parser_;                    // up to the first entry, and then a thread's parser
     std::deque<EntryLineParser> helperParsers_; // one per further thread
     std::deque<RowPiece> pieces_;               // of the last run, in file order
-    WordArray recordNumbers_;                   // of every row, in output order
+    WordArray recordNumbers_;                   // of every row, in ascending order
 };
 
 // The messages of a run, as the window shows them.

@@ -24,10 +24,22 @@ std::size_t FindByte(std::string_view text, char c) {
     return hit ? static_cast<std::size_t>(hit - text.data()) : std::string_view::npos;
 }
 
-// The first blank in `text`, or npos. A plain loop: the words it ends
-// (record numbers, field names) are short, shorter than a library call.
+// The first blank in `text`, or npos. The words it ends (record numbers,
+// field names) are short and mostly followed by the rest of the line:
+// sixteen bytes are looked at at once while the text holds that many, and
+// no library call is made for a few bytes.
 std::size_t FindBlank(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
+    std::size_t i = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, blank)));
+        if (hits != 0)
+            return i + static_cast<unsigned>(__builtin_ctz(hits));
+    }
+#endif
+    for (; i < text.size(); ++i)
         if (text[i] == ' ')
             return i;
     return npos;
@@ -235,14 +247,15 @@ int HexDigit(char c) {
 } // namespace
 
 std::uint16_t ReadNumber(std::string_view text) {
-    // Most record numbers and key values are one to four decimal digits and
-    // nothing else: read as they stand, with none of the rules below able to
-    // change them, and well within 16 bits.
-    if (!text.empty() && text.size() <= 4) {
-        unsigned value = 0;
+    // Most record numbers and key values are decimal digits and nothing
+    // else. Up to nine of them are read as they stand: below 10^9 none of
+    // the rules below can change the value, and its low 16 bits are the
+    // number.
+    if (!text.empty() && text.size() <= 9) {
+        std::uint32_t value = 0;
         std::size_t digits = 0;
         for (; digits < text.size() && IsDigit(text[digits]); ++digits)
-            value = value * 10 + static_cast<unsigned>(text[digits] - '0');
+            value = value * 10 + static_cast<std::uint32_t>(text[digits] - '0');
         if (digits == text.size())
             return static_cast<std::uint16_t>(value);
     }

@@ -55,6 +55,8 @@ void SortWords(WordArray &words, std::ptrdiff_t highestIndex) {
     if (highestIndex <= 0 || words.empty())
         return;
     const std::size_t end = std::min(static_cast<std::size_t>(highestIndex) + 1, words.size());
+    if (std::is_sorted(words.data(), words.data() + end))
+        return; // as a run hands them over
     if (end < kByBytesFrom)
         std::sort(words.data(), words.data() + end); // introsort: O(n log n) at worst, in place
     else

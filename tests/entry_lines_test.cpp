@@ -40,9 +40,13 @@ TEST(ReadNumber, FollowsTheNumberTable) {
         {"x", 0},
         {"0", 0},
         {"42 ", 42},
-        // Short plain numbers around the four-digit boundary.
+        // Plain numbers on both sides of the nine digits read directly.
         {"9999", 9999},
         {"10000", 10000},
+        {"999999999", 999999999 % 65536},
+        {"000000017", 17},
+        {"1000000000", 1000000000 % 65536},
+        {"99999999a", 99999999 % 65536},
         {"0xF", 15},
         {"1-", 1},
         // A sign goes only with decimal digits; hexadecimal takes none.
