@@ -39,6 +39,13 @@ class FileSource : public ByteSource {
     platform::InputFile &file_;
 };
 
+// Adds the record numbers of `piece` to `counts`.
+void Count(const RowPiece &piece, ConversionRun::ValueCounts &counts) {
+    const WordArray &numbers = piece.rows->RecordNumbers();
+    for (std::size_t row = piece.rowsFrom; row < piece.rowsTo; ++row)
+        ++counts[numbers[row]];
+}
+
 // The lines after the first entry, in pieces of a chunk each: the rest of
 // the chunk in which the first entry was met, then the chunks after it,
 // taken in turn by the threads of a run. Each thread parses into a row store
@@ -46,6 +53,8 @@ class FileSource : public ByteSource {
 // Reading is one thread's at a time; parsing goes on side by side.
 class PieceWork {
   public:
+    using ValueCounts = ConversionRun::ValueCounts;
+
     PieceWork(ChunkReader &chunks, std::deque<RowPiece> &pieces) : chunks_(chunks), pieces_(pieces) {
         pieces_.emplace_back(); // the first piece, ahead of every chunk a thread takes
         first_ = &pieces_.front();
@@ -53,13 +62,15 @@ class PieceWork {
 
     // Parses `lines` with `parser`, which has parsed everything before
     // them, into the first piece; its rows include the parser's earlier ones.
-    void ParseFirst(EntryLineParser &parser, ChunkLines lines) { Parse(parser, lines, *first_, 0, 0, 0); }
+    void ParseFirst(EntryLineParser &parser, ChunkLines lines, ValueCounts &counts) {
+        Parse(parser, lines, *first_, 0, 0, 0, counts);
+    }
 
     // Takes chunks into `chunk` and parses them with `parser` until none
     // is left, the input ended at a Ctrl-Z, or something failed. Every
-    // thread runs it, each with a parser of its own; failures are kept for
-    // Finish.
-    void Work(EntryLineParser &parser, ByteStore &chunk) {
+    // thread runs it, each with a parser and counts of its own; failures
+    // are kept for Finish.
+    void Work(EntryLineParser &parser, ByteStore &chunk, ValueCounts &counts) {
         for (;;) {
             RowPiece *piece = nullptr;
             std::size_t index = 0;
@@ -81,14 +92,15 @@ class PieceWork {
                 index = pieces_.size() - 1;
             }
             const RowStore &rows = parser.OutputRows();
-            Parse(parser, ChunkLines(chunk), *piece, index, rows.RowCount(), rows.Bytes().size());
+            Parse(parser, ChunkLines(chunk), *piece, index, rows.RowCount(), rows.Bytes().size(), counts);
         }
     }
 
     // Once every thread has ended: drops what lies beyond a Ctrl-Z, and
     // rethrows the first failure in file order, as reading line by line
-    // would have met it.
-    void Finish() {
+    // would have met it. True when every piece taken is kept.
+    bool Finish() {
+        const bool allKept = pieces_.size() <= endAt_;
         while (pieces_.size() > endAt_)
             pieces_.pop_back();
         for (const RowPiece &piece : pieces_)
@@ -96,6 +108,7 @@ class PieceWork {
                 std::rethrow_exception(piece.failure);
         if (readFailure_ && endAt_ == kNoEnd)
             std::rethrow_exception(readFailure_);
+        return allKept;
     }
 
   private:
@@ -103,9 +116,9 @@ class PieceWork {
 
     // Parses the lines of piece `index` up to a Ctrl-Z at a line start; the
     // piece begins with row `rowsFrom` and byte `bytesFrom` of the parser's
-    // store.
+    // store. Its record numbers are counted while they are at hand.
     void Parse(EntryLineParser &parser, ChunkLines lines, RowPiece &piece, std::size_t index,
-               std::size_t rowsFrom, std::size_t bytesFrom) {
+               std::size_t rowsFrom, std::size_t bytesFrom, ValueCounts &counts) {
         const RowStore &rows = parser.OutputRows();
         piece.rows = &rows;
         piece.rowsFrom = rowsFrom;
@@ -123,6 +136,7 @@ class PieceWork {
             piece.bytesTo = rows.Bytes().size();
             if (piece.rowsTo > piece.rowsFrom)
                 piece.lastNoteTime.assign(parser.LastNoteTime());
+            Count(piece, counts);
         } catch (...) {
             piece.failure = std::current_exception();
         }
@@ -195,6 +209,7 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
     pieces_.clear();
     helperParsers_.clear();
     recordNumbers_.clear();
+    ValueCounts counts; // of the record numbers, by value
     {
         std::optional<platform::InputFile> notes;
         std::optional<FileSource> file;
@@ -223,14 +238,14 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
                 return RunEnd::NotNotesFile;
             }
             if (parser_.RowCount() > 0) {
-                ParseInPieces(chunks, chunk, reader.TakeRest());
+                counts = ParseInPieces(chunks, chunk, reader.TakeRest());
                 break;
             }
         }
         if (notes)
             notes->Close();
     }
-    const std::string_view lastNoteTime = GatherPieces();
+    const std::string_view lastNoteTime = GatherPieces(counts);
     if (RowCount() == 0) {
         window.ShowMessage(NoEntriesMessage(notesFileName));
         return RunEnd::NoEntries;
@@ -251,43 +266,54 @@ RunEnd ConversionRun::Convert(WindowOperations &window, const std::string &notes
     return RunEnd::Converted;
 }
 
-void ConversionRun::ParseInPieces(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest) {
+ConversionRun::ValueCounts ConversionRun::ParseInPieces(ChunkReader &chunks, ByteStore &chunk,
+                                                        ChunkLines rest) {
     PieceWork work(chunks, pieces_);
+    std::deque<ValueCounts> counts; // one per thread, the run's own first
+    counts.emplace_back(kValues);
     std::vector<std::thread> threads;
     if (!chunks.UsedUp()) { // else the file was one chunk: no thread is started
         for (unsigned i = HelperThreads(); i > 0; --i) {
             EntryLineParser &parser = helperParsers_.emplace_back();
             parser.ContinueFrom(parser_);
+            ValueCounts &own = counts.emplace_back(kValues);
             try {
-                threads.emplace_back([&work, &parser] {
-                    ByteStore own;
-                    work.Work(parser, own);
+                threads.emplace_back([&work, &parser, &own] {
+                    ByteStore ownChunk;
+                    work.Work(parser, ownChunk, own);
                 });
             } catch (const std::system_error &) {
+                counts.pop_back();
                 break; // no more threads to be had: fewer do the work
             }
         }
     }
-    work.ParseFirst(parser_, rest);
-    work.Work(parser_, chunk);
+    work.ParseFirst(parser_, rest, counts.front());
+    work.Work(parser_, chunk, counts.front());
     for (std::thread &thread : threads)
         thread.join();
-    work.Finish();
+    ValueCounts &total = counts.front();
+    if (work.Finish()) {
+        for (std::size_t i = 1; i < counts.size(); ++i)
+            for (std::size_t value = 0; value < kValues; ++value)
+                total[value] += counts[i][value];
+    } else {
+        // Pieces beyond a Ctrl-Z were counted too: the kept ones again.
+        total.assign(kValues, 0);
+        for (const RowPiece &piece : pieces_)
+            Count(piece, total);
+    }
+    return std::move(total);
 }
 
-std::string_view ConversionRun::GatherPieces() {
+std::string_view ConversionRun::GatherPieces(const ValueCounts &counts) {
     // The summary counts and ranges the record numbers, which their order
-    // does not change: they are gathered in ascending order, from one
-    // count per value, so that the summary's sort finds them in order. That
-    // takes one pass over the numbers where copying them in row order and
-    // sorting them took several.
-    std::vector<std::size_t> counts(std::size_t{1} << 16);
+    // does not change: they are gathered in ascending order from the
+    // threads' counts of each value, so that the summary's sort finds them
+    // in order. That spares copying them in row order and sorting them.
     std::size_t rows = 0;
     std::string_view lastNoteTime;
     for (const RowPiece &piece : pieces_) {
-        const WordArray &numbers = piece.rows->RecordNumbers();
-        for (std::size_t row = piece.rowsFrom; row < piece.rowsTo; ++row)
-            ++counts[numbers[row]];
         rows += piece.rowsTo - piece.rowsFrom;
         if (piece.rowsTo > piece.rowsFrom)
             lastNoteTime = piece.lastNoteTime;

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quentra {
 
@@ -115,15 +116,19 @@ class ConversionRun {
     // 0 when it found no entry.
     std::size_t RowCount() const { return recordNumbers_.size(); }
 
+    // How often each 16-bit record number occurs, by value.
+    using ValueCounts = std::vector<std::size_t>;
+    static constexpr std::size_t kValues = std::size_t{1} << 16;
+
   private:
     RunEnd Convert(WindowOperations &window, const std::string &notesFileName,
                    const std::string &outputFileName, const RunStreams &streams);
     // Parses `rest`, the lines left in the chunk of the first entry, and the
-    // chunks after it into pieces_.
-    void ParseInPieces(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest);
-    // Gathers the record numbers of the pieces, in ascending order; gives
-    // the time of the last note.
-    std::string_view GatherPieces();
+    // chunks after it into pieces_; gives the counts of their record numbers.
+    ValueCounts ParseInPieces(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest);
+    // Gathers the record numbers of the pieces from their `counts`, in
+    // ascending order; gives the time of the last note.
+    std::string_view GatherPieces(const ValueCounts &counts);
 
     std::size_t chunkSize_;
     EntryLineParser parser_;                    // up to the first entry, and then a thread's parser
