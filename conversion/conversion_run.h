@@ -4,12 +4,10 @@
 
 #include "conversion/entry_lines.h"
 #include "conversion/line_reader.h"
+#include "conversion/row_pieces.h"
 
-#include <deque>
-#include <exception>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace quentra {
 
@@ -73,25 +71,12 @@ struct RunStreams {
     OutputWriter *output = nullptr; // the tab-delimited output
 };
 
-// The rows that the lines of one chunk left in a row store: the output is
-// the pieces' bytes one after another, in file order.
-struct RowPiece {
-    const RowStore *rows = nullptr;
-    std::size_t bytesFrom = 0, bytesTo = 0; // in rows->Bytes()
-    std::size_t rowsFrom = 0, rowsTo = 0;   // in rows->RecordNumbers()
-    std::string lastNoteTime;               // that of the piece's last row, if it has rows
-    std::exception_ptr failure;             // what stopped its parsing
-};
-
 // The conversion of the Start conversion button.
 //
 // The notes file is read in chunks of whole lines. The lines up to the
-// first entry are parsed one by one, as they fix the mode; every later line
-// is an entry line or continues the row before it whatever the lines around
-// it hold, so the chunks after that are parsed on as many threads as the
-// machine has cores to spare (up to four in all), each thread into a row
-// store of its own. The output is the chunks' rows in file order. The run
-// is still synchronous: it returns once every thread has ended.
+// first entry are parsed one by one, as they fix the mode; the lines after
+// it in pieces, on several threads (see RowPieces). The run is still
+// synchronous: it returns once every thread has ended.
 class ConversionRun {
   public:
     // Small enough that a chunk is still in the processor's cache when it
@@ -109,32 +94,21 @@ class ConversionRun {
     RunEnd Run(WindowOperations &window, const std::string &notesFileName, const std::string &outputFileName,
                const RunStreams &streams = {});
 
-    // The parser of the lines up to the first entry and a little beyond:
-    // the mode, the label and the first rows of the last run.
+    // The parser that met the first entry of the last run, which fixed
+    // the mode and the label.
     const EntryLineParser &Parser() const { return parser_; }
     // The number of output rows of the last run, the header row included;
     // 0 when it found no entry.
     std::size_t RowCount() const { return recordNumbers_.size(); }
 
-    // How often each 16-bit record number occurs, by value.
-    using ValueCounts = std::vector<std::size_t>;
-    static constexpr std::size_t kValues = std::size_t{1} << 16;
-
   private:
     RunEnd Convert(WindowOperations &window, const std::string &notesFileName,
                    const std::string &outputFileName, const RunStreams &streams);
-    // Parses `rest`, the lines left in the chunk of the first entry, and the
-    // chunks after it into pieces_; gives the counts of their record numbers.
-    ValueCounts ParseInPieces(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest);
-    // Gathers the record numbers of the pieces from their `counts`, in
-    // ascending order; gives the time of the last note.
-    std::string_view GatherPieces(const ValueCounts &counts);
 
     std::size_t chunkSize_;
-    EntryLineParser parser_;                    // up to the first entry, and then a thread's parser
-    std::deque<EntryLineParser> helperParsers_; // one per further thread
-    std::deque<RowPiece> pieces_;               // of the last run, in file order
-    WordArray recordNumbers_;                   // of every row, in ascending order
+    EntryLineParser parser_;  // up to the first entry, then the run thread's pieces
+    RowPieces pieces_;        // the rows of the last run, in file order
+    WordArray recordNumbers_; // of every row, in ascending order
 };
 
 // The messages of a run, as the window shows them.

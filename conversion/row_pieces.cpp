@@ -1,0 +1,205 @@
+#include "conversion/row_pieces.h"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace quentra {
+
+namespace {
+
+constexpr std::size_t kValues = std::size_t{1} << 16;
+
+// Adds the record numbers of `piece` to `counts`.
+void Count(const RowPiece &piece, ValueCounts &counts) {
+    const WordArray &numbers = piece.rows->RecordNumbers();
+    for (std::size_t row = piece.rowsFrom; row < piece.rowsTo; ++row)
+        ++counts[numbers[row]];
+}
+
+// The lines after the first entry, in pieces of a chunk each: the rest of
+// the chunk in which the first entry was met, then the chunks after it,
+// taken in turn by the threads of a run. Each thread parses into a row store
+// of its own and notes which of its rows every piece it took left there.
+// Reading is one thread's at a time; parsing goes on side by side.
+class PieceWork {
+  public:
+    PieceWork(ChunkReader &chunks, std::deque<RowPiece> &pieces) : chunks_(chunks), pieces_(pieces) {
+        pieces_.emplace_back(); // the first piece, ahead of every chunk a thread takes
+        first_ = &pieces_.front();
+    }
+
+    // Parses `lines` with `parser`, which has parsed everything before
+    // them, into the first piece; its rows include the parser's earlier ones.
+    void ParseFirst(EntryLineParser &parser, ChunkLines lines, ValueCounts &counts) {
+        Parse(parser, lines, *first_, 0, 0, 0, counts);
+    }
+
+    // Takes chunks into `chunk` and parses them with `parser` until none
+    // is left, the input ended at a Ctrl-Z, or something failed. Every
+    // thread runs it, each with a parser and counts of its own; failures
+    // are kept for Finish.
+    void Work(EntryLineParser &parser, ByteStore &chunk, ValueCounts &counts) {
+        for (;;) {
+            RowPiece *piece = nullptr;
+            std::size_t index = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (stop_)
+                    return;
+                try {
+                    if (!chunks_.Next(chunk)) {
+                        stop_ = true;
+                        return;
+                    }
+                    piece = &pieces_.emplace_back();
+                } catch (...) {
+                    readFailure_ = std::current_exception(); // after every piece so far
+                    stop_ = true;
+                    return;
+                }
+                index = pieces_.size() - 1;
+            }
+            const RowStore &rows = parser.OutputRows();
+            Parse(parser, ChunkLines(chunk), *piece, index, rows.RowCount(), rows.Bytes().size(), counts);
+        }
+    }
+
+    // Once every thread has ended: drops what lies beyond a Ctrl-Z, and
+    // rethrows the first failure in file order, as reading line by line
+    // would have met it. True when every piece taken is kept.
+    bool Finish() {
+        const bool allKept = pieces_.size() <= endAt_;
+        while (pieces_.size() > endAt_)
+            pieces_.pop_back();
+        for (const RowPiece &piece : pieces_)
+            if (piece.failure)
+                std::rethrow_exception(piece.failure);
+        if (readFailure_ && endAt_ == kNoEnd)
+            std::rethrow_exception(readFailure_);
+        return allKept;
+    }
+
+  private:
+    static constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
+
+    // Parses the lines of piece `index` up to a Ctrl-Z at a line start; the
+    // piece begins with row `rowsFrom` and byte `bytesFrom` of the parser's
+    // store. Its record numbers are counted while they are at hand.
+    void Parse(EntryLineParser &parser, ChunkLines lines, RowPiece &piece, std::size_t index,
+               std::size_t rowsFrom, std::size_t bytesFrom, ValueCounts &counts) {
+        const RowStore &rows = parser.OutputRows();
+        piece.rows = &rows;
+        piece.rowsFrom = rowsFrom;
+        piece.bytesFrom = bytesFrom;
+        bool ctrlZ = false;
+        try {
+            FirstPlaces places;
+            while (!lines.UsedUp() && !lines.AtCtrlZ()) {
+                const std::string_view line = lines.ReadLine(EntryLineParser::kLandmarks, places);
+                if (!line.empty())
+                    parser.ParseNoteLine(line, places); // never false once the mode is fixed
+            }
+            ctrlZ = lines.AtCtrlZ();
+            piece.rowsTo = rows.RowCount();
+            piece.bytesTo = rows.Bytes().size();
+            if (piece.rowsTo > piece.rowsFrom)
+                piece.lastNoteTime.assign(parser.LastNoteTime());
+            Count(piece, counts);
+        } catch (...) {
+            piece.failure = std::current_exception();
+        }
+        if (piece.failure || ctrlZ) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (ctrlZ) {
+                chunks_.Stop();
+                endAt_ = std::min(endAt_, index + 1);
+            }
+            stop_ = true;
+        }
+    }
+
+    std::mutex mutex_; // guards everything below but the pieces' contents
+    ChunkReader &chunks_;
+    std::deque<RowPiece> &pieces_; // in file order
+    RowPiece *first_ = nullptr;
+    std::exception_ptr readFailure_;
+    std::size_t endAt_ = kNoEnd; // pieces from here on lie beyond a Ctrl-Z
+    bool stop_ = false;
+};
+
+// How many threads besides the run's own parse pieces: one per spare core,
+// at most three, since reading is one thread's at a time.
+unsigned HelperThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? std::min(cores - 1, 3u) : 0;
+}
+
+} // namespace
+
+void RowPieces::Parse(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest, EntryLineParser &first) {
+    PieceWork work(chunks, pieces_);
+    std::deque<ValueCounts> counts; // one per thread, the calling thread's first
+    counts.emplace_back(kValues);
+    std::vector<std::thread> threads;
+    if (!chunks.UsedUp()) { // else the file was one chunk: no thread is started
+        for (unsigned i = HelperThreads(); i > 0; --i) {
+            EntryLineParser &parser = helperParsers_.emplace_back();
+            parser.ContinueFrom(first);
+            ValueCounts &own = counts.emplace_back(kValues);
+            try {
+                threads.emplace_back([&work, &parser, &own] {
+                    ByteStore ownChunk;
+                    work.Work(parser, ownChunk, own);
+                });
+            } catch (const std::system_error &) {
+                counts.pop_back();
+                break; // no more threads to be had: fewer do the work
+            }
+        }
+    }
+    work.ParseFirst(first, rest, counts.front());
+    work.Work(first, chunk, counts.front());
+    for (std::thread &thread : threads)
+        thread.join();
+    counts_ = std::move(counts.front());
+    if (work.Finish()) {
+        for (std::size_t i = 1; i < counts.size(); ++i)
+            for (std::size_t value = 0; value < kValues; ++value)
+                counts_[value] += counts[i][value];
+    } else {
+        // Pieces beyond a Ctrl-Z were counted too: the kept ones again.
+        counts_.assign(kValues, 0);
+        for (const RowPiece &piece : pieces_)
+            Count(piece, counts_);
+    }
+}
+
+void RowPieces::GatherRecordNumbers(WordArray &numbers) const {
+    // The summary counts and ranges the record numbers, which their order
+    // does not change: they are gathered in ascending order from the
+    // threads' counts of each value, so that the summary's sort finds them
+    // in order. That spares copying them in row order and sorting them.
+    std::size_t rows = 0;
+    for (const RowPiece &piece : pieces_)
+        rows += piece.rowsTo - piece.rowsFrom;
+    numbers.reserve(numbers.size() + rows);
+    for (std::size_t value = 0; value < counts_.size(); ++value)
+        numbers.insert(numbers.end(), counts_[value], static_cast<std::uint16_t>(value));
+}
+
+std::string_view RowPieces::LastNoteTime() const {
+    for (auto piece = pieces_.rbegin(); piece != pieces_.rend(); ++piece)
+        if (piece->rowsTo > piece->rowsFrom)
+            return piece->lastNoteTime;
+    return {};
+}
+
+void RowPieces::Clear() {
+    pieces_.clear();
+    helperParsers_.clear();
+    counts_.clear();
+}
+
+} // namespace quentra

@@ -1,0 +1,66 @@
+// The rows of the lines after a run's first entry, parsed in pieces of a
+// chunk each on as many threads as the machine has cores to spare (up to
+// four in all).
+//
+// Once the first entry has fixed the mode, every line is an entry line or
+// continues the row before it, whatever the lines around it hold. So the
+// chunks after it can be parsed side by side, each thread into a row store
+// of its own, noting which of its rows each chunk left there; the output is
+// those pieces one after another, in file order.
+#pragma once
+
+#include "conversion/byte_store.h"
+#include "conversion/entry_lines.h"
+#include "conversion/line_reader.h"
+
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quentra {
+
+// The rows that the lines of one chunk left in a row store.
+struct RowPiece {
+    const RowStore *rows = nullptr;
+    std::size_t bytesFrom = 0, bytesTo = 0; // in rows->Bytes()
+    std::size_t rowsFrom = 0, rowsTo = 0;   // in rows->RecordNumbers()
+    std::string lastNoteTime;               // that of the piece's last row, if it has rows
+    std::exception_ptr failure;             // what stopped its parsing
+
+    std::string_view Bytes() const { return rows->Bytes().substr(bytesFrom, bytesTo - bytesFrom); }
+};
+
+// How often each 16-bit record number occurs, by value.
+using ValueCounts = std::vector<std::size_t>;
+
+class RowPieces {
+  public:
+    // Parses `rest`, the lines left in the chunk in which `first` met the
+    // first entry, and every chunk after it. `first` goes on with them on
+    // the calling thread, reading into `chunk`, the memory `rest` lies in;
+    // further threads get parsers of their own. Returns once every thread
+    // has ended. The input ends at a Ctrl-Z at a line start, and a failure
+    // throws, as reading line by line would meet them.
+    void Parse(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest, EntryLineParser &first);
+
+    // The pieces of the last Parse, in file order: their bytes one after
+    // another are the output rows, the first one's from the header row on.
+    const std::deque<RowPiece> &Pieces() const { return pieces_; }
+    // Appends the record numbers of every row to `numbers`, in ascending
+    // order.
+    void GatherRecordNumbers(WordArray &numbers) const;
+    // The time of the last entry's row; empty without pieces.
+    std::string_view LastNoteTime() const;
+    // Forgets the last Parse.
+    void Clear();
+
+  private:
+    std::deque<EntryLineParser> helperParsers_; // one per further thread
+    std::deque<RowPiece> pieces_;
+    ValueCounts counts_; // of the rows of the kept pieces
+};
+
+} // namespace quentra
