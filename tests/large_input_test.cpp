@@ -29,10 +29,10 @@ TEST(LargeInput, OneLineOfAHundredMegabytes) {
     EXPECT_EQ(c.output.substr(c.output.size() - 4), "; \r\n");
 }
 
-TEST(LargeInput, LinesLongerThanTheReadBufferAnywhere) {
-    // Lines longer than the read buffer, which grows for them: as the
-    // first entry (behind the header row), as a later entry, as a
-    // continuation line, with a key field and a stray CR in them.
+TEST(LargeInput, LinesLongerThanAChunkAnywhere) {
+    // Lines longer than a chunk, which grows for them: as the first entry
+    // (behind the header row), as a later entry, as a continuation line,
+    // with a key field and a stray CR in them.
     const std::string a(700'000, 'a'), b(300'000, 'b'), c(1'000'000, 'c');
     const std::string notes = kHeader + "t1 Record 1 (ID = 5)  Field: F : " + a + "\r\n" + "short\r\n" +
                               "t2" + b + " Record 2 (ID = 6)  Field: G\r : " + b + "\r\n" + c + "\r" + c +
