@@ -140,23 +140,23 @@ unsigned HelperThreads() {
 
 void RowPieces::Parse(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest, EntryLineParser &first) {
     PieceWork work(chunks, pieces_);
-    std::deque<ValueCounts> counts; // one per thread, the calling thread's first
-    counts.emplace_back(kValues);
+    // Everything the threads need is made before the first one starts, so
+    // that nothing here fails while one runs. No thread is started for a
+    // file that was one chunk.
+    const unsigned helpers = chunks.UsedUp() ? 0 : HelperThreads();
+    std::deque<ValueCounts> counts(1 + helpers, ValueCounts(kValues)); // the calling thread's first
+    for (unsigned i = 0; i < helpers; ++i)
+        helperParsers_.emplace_back().ContinueFrom(first);
     std::vector<std::thread> threads;
-    if (!chunks.UsedUp()) { // else the file was one chunk: no thread is started
-        for (unsigned i = HelperThreads(); i > 0; --i) {
-            EntryLineParser &parser = helperParsers_.emplace_back();
-            parser.ContinueFrom(first);
-            ValueCounts &own = counts.emplace_back(kValues);
-            try {
-                threads.emplace_back([&work, &parser, &own] {
-                    ByteStore ownChunk;
-                    work.Work(parser, ownChunk, own);
-                });
-            } catch (const std::system_error &) {
-                counts.pop_back();
-                break; // no more threads to be had: fewer do the work
-            }
+    threads.reserve(helpers);
+    for (unsigned i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back([&work, &parser = helperParsers_[i], &own = counts[i + 1]] {
+                ByteStore ownChunk;
+                work.Work(parser, ownChunk, own);
+            });
+        } catch (...) {
+            break; // no more threads to be had: fewer do the work
         }
     }
     work.ParseFirst(first, rest, counts.front());
