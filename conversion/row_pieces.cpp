@@ -9,13 +9,11 @@ namespace quentra {
 
 namespace {
 
-constexpr std::size_t kValues = std::size_t{1} << 16;
-
 // Adds the record numbers of `piece` to `counts`.
 void Count(const RowPiece &piece, ValueCounts &counts) {
     const WordArray &numbers = piece.rows->RecordNumbers();
     for (std::size_t row = piece.rowsFrom; row < piece.rowsTo; ++row)
-        ++counts[numbers[row]];
+        counts.Add(numbers[row]);
 }
 
 // The lines after the first entry, in pieces of a chunk each: the rest of
@@ -138,20 +136,44 @@ unsigned HelperThreads() {
 
 } // namespace
 
+void ValueCounts::AddAll(const ValueCounts &other) {
+    for (std::size_t value = other.lowest_; value <= other.highest_; ++value)
+        of_[value] += other.of_[value];
+    lowest_ = std::min(lowest_, other.lowest_);
+    highest_ = std::max(highest_, other.highest_);
+}
+
+void ValueCounts::AppendInOrder(WordArray &numbers) const {
+    for (std::size_t value = lowest_; value <= highest_; ++value)
+        numbers.insert(numbers.end(), of_[value], static_cast<std::uint16_t>(value));
+}
+
+void ValueCounts::Clear() {
+    for (std::size_t value = lowest_; value <= highest_; ++value)
+        of_[value] = 0;
+    lowest_ = kValues;
+    highest_ = 0;
+}
+
 void RowPieces::Parse(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest, EntryLineParser &first) {
     PieceWork work(chunks, pieces_);
     // Everything the threads need is made before the first one starts, so
     // that nothing here fails while one runs. No thread is started for a
     // file that was one chunk.
     const unsigned helpers = chunks.UsedUp() ? 0 : HelperThreads();
-    std::deque<ValueCounts> counts(1 + helpers, ValueCounts(kValues)); // the calling thread's first
+    // One count table per thread, the calling thread's first, kept from run
+    // to run: a run of a few lines should not pay for fresh tables.
+    if (counts_.size() < 1 + helpers)
+        counts_.resize(1 + helpers);
+    for (ValueCounts &table : counts_)
+        table.Clear();
     for (unsigned i = 0; i < helpers; ++i)
         helperParsers_.emplace_back().ContinueFrom(first);
     std::vector<std::thread> threads;
     threads.reserve(helpers);
     for (unsigned i = 0; i < helpers; ++i) {
         try {
-            threads.emplace_back([&work, &parser = helperParsers_[i], &own = counts[i + 1]] {
+            threads.emplace_back([&work, &parser = helperParsers_[i], &own = counts_[i + 1]] {
                 ByteStore ownChunk;
                 work.Work(parser, ownChunk, own);
             });
@@ -159,20 +181,19 @@ void RowPieces::Parse(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest, En
             break; // no more threads to be had: fewer do the work
         }
     }
-    work.ParseFirst(first, rest, counts.front());
-    work.Work(first, chunk, counts.front());
+    work.ParseFirst(first, rest, counts_.front());
+    work.Work(first, chunk, counts_.front());
     for (std::thread &thread : threads)
         thread.join();
-    counts_ = std::move(counts.front());
+    ValueCounts &total = counts_.front();
     if (work.Finish()) {
-        for (std::size_t i = 1; i < counts.size(); ++i)
-            for (std::size_t value = 0; value < kValues; ++value)
-                counts_[value] += counts[i][value];
+        for (unsigned i = 1; i <= helpers; ++i)
+            total.AddAll(counts_[i]);
     } else {
         // Pieces beyond a Ctrl-Z were counted too: the kept ones again.
-        counts_.assign(kValues, 0);
+        total.Clear();
         for (const RowPiece &piece : pieces_)
-            Count(piece, counts_);
+            Count(piece, total);
     }
 }
 
@@ -181,12 +202,13 @@ void RowPieces::GatherRecordNumbers(WordArray &numbers) const {
     // does not change: they are gathered in ascending order from the
     // threads' counts of each value, so that the summary's sort finds them
     // in order. That spares copying them in row order and sorting them.
+    if (pieces_.empty())
+        return; // nothing parsed, nothing counted
     std::size_t rows = 0;
     for (const RowPiece &piece : pieces_)
         rows += piece.rowsTo - piece.rowsFrom;
     numbers.reserve(numbers.size() + rows);
-    for (std::size_t value = 0; value < counts_.size(); ++value)
-        numbers.insert(numbers.end(), counts_[value], static_cast<std::uint16_t>(value));
+    counts_.front().AppendInOrder(numbers);
 }
 
 std::string_view RowPieces::LastNoteTime() const {
@@ -199,7 +221,6 @@ std::string_view RowPieces::LastNoteTime() const {
 void RowPieces::Clear() {
     pieces_.clear();
     helperParsers_.clear();
-    counts_.clear();
 }
 
 } // namespace quentra

@@ -13,7 +13,9 @@
 #include "conversion/entry_lines.h"
 #include "conversion/line_reader.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <string>
@@ -33,8 +35,29 @@ struct RowPiece {
     std::string_view Bytes() const { return rows->Bytes().substr(bytesFrom, bytesTo - bytesFrom); }
 };
 
-// How often each 16-bit record number occurs, by value.
-using ValueCounts = std::vector<std::size_t>;
+// How often each 16-bit record number occurs, by value. The range of the
+// values counted is kept too, so that adding tables up, reading them out
+// and emptying them take as many steps as the values met, not 65,536.
+class ValueCounts {
+  public:
+    ValueCounts() : of_(kValues) {}
+    void Add(std::uint16_t value) {
+        ++of_[value];
+        lowest_ = std::min<std::size_t>(lowest_, value);
+        highest_ = std::max<std::size_t>(highest_, value);
+    }
+    void AddAll(const ValueCounts &other);
+    // Appends every value counted to `numbers`, as often as counted, in
+    // ascending order.
+    void AppendInOrder(WordArray &numbers) const;
+    void Clear();
+
+  private:
+    static constexpr std::size_t kValues = std::size_t{1} << 16;
+    std::vector<std::size_t> of_;
+    std::size_t lowest_ = kValues; // above highest_ while nothing is counted
+    std::size_t highest_ = 0;
+};
 
 class RowPieces {
   public:
@@ -60,7 +83,10 @@ class RowPieces {
   private:
     std::deque<EntryLineParser> helperParsers_; // one per further thread
     std::deque<RowPiece> pieces_;
-    ValueCounts counts_; // of the rows of the kept pieces
+    // How often each record number occurs in the rows each thread parsed,
+    // the calling thread's first; after Parse, that one holds the counts
+    // of all kept pieces.
+    std::deque<ValueCounts> counts_;
 };
 
 } // namespace quentra
