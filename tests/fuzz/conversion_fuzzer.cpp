@@ -2,7 +2,8 @@
 // must hold, whatever the input: no crash, and when rows are written, a
 // header row of the file's reading mode, one CR LF line per row with its four
 // TABs, a summary that counts the rows, and the same result whether the
-// input's lines end in CR LF or in LF.
+// input's lines end in CR LF or in LF, and whether it is cut into many small
+// chunks, shared out among threads, or read as one chunk.
 //
 // Built with -fsanitize=fuzzer this is a libFuzzer target; otherwise it is
 // linked with replay_main.cpp and runs given inputs once each.
@@ -66,11 +67,8 @@ struct Result {
     std::string summary;
 };
 
-Result Convert(const std::string &notes) {
-    // Kept from input to input, as the window keeps it; the small chunks
-    // send lines down the roads of pieces parsed on several threads and of
-    // lines longer than a chunk.
-    static quentra::ConversionRun run(61);
+// Runs are kept from input to input, as the window keeps its run.
+Result Convert(quentra::ConversionRun &run, const std::string &notes) {
     Window window;
     window.notes = Folder() + "/in.not";
     window.output = Folder() + "/out.txt";
@@ -101,11 +99,20 @@ Result Convert(const std::string &notes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    // Small chunks send lines down the roads of pieces parsed on several
+    // threads and of lines longer than a chunk; the default size reads an
+    // input of the fuzzer's lengths as one chunk, on one thread.
+    static quentra::ConversionRun chunked(61);
+    static quentra::ConversionRun whole;
     const std::string notes(reinterpret_cast<const char *>(data), size);
-    const Result crlf = Convert(notes);
+    const Result crlf = Convert(chunked, notes);
+    const Result inOne = Convert(whole, notes);
+    Check(inOne.end == crlf.end, "small chunks end the run as one chunk does");
+    Check(inOne.output == crlf.output, "small chunks give the output of one chunk");
+    Check(inOne.summary == crlf.summary, "small chunks give the summary of one chunk");
     const std::string lf = quentra::test::WithLineFeedEnds(notes);
     if (lf.size() != notes.size()) {
-        const Result other = Convert(lf);
+        const Result other = Convert(chunked, lf);
         Check(other.end == crlf.end, "LF line ends end the run as CR LF ones do");
         Check(other.output == crlf.output, "LF line ends give the output of CR LF ones");
         Check(other.summary == crlf.summary, "LF line ends give the summary of CR LF ones");
