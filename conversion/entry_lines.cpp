@@ -119,12 +119,14 @@ std::size_t FindFrom(std::string_view text, const Marker &marker, std::size_t an
 inline std::size_t Find(std::string_view text, const Marker &marker, std::size_t anchorFrom = 0) {
     if (anchorFrom == npos)
         return npos;
-    const std::size_t anchor = marker.anchor;
     const std::size_t size = marker.text.size();
-    if (anchorFrom >= anchor && size > 0 && anchorFrom - anchor <= text.size() &&
-        size <= text.size() - (anchorFrom - anchor) &&
-        std::memcmp(text.data() + (anchorFrom - anchor), marker.text.data(), size) == 0)
-        return anchorFrom - anchor;
+    if (anchorFrom >= marker.anchor && size > 0 && size <= text.size() &&
+        anchorFrom - marker.anchor <= text.size() - size) {
+        const std::size_t start = anchorFrom - marker.anchor;
+        if (std::memcmp(text.data() + start, marker.text.data(), size) == 0)
+            return start;
+        ++anchorFrom; // that place is no match: the search goes on after it
+    }
     return FindFrom(text, marker, anchorFrom);
 }
 
@@ -326,26 +328,28 @@ void RowStore::AddHeaderRow(std::string_view header) {
 }
 
 namespace {
+// Copies `size` bytes, from one to two words' worth, as two words that may
+// overlap.
+template <typename Word> void CopyAsTwoWords(char *out, const char *from, std::size_t size) {
+    Word head, tail;
+    std::memcpy(&head, from, sizeof head);
+    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + size - sizeof tail, &tail, sizeof tail);
+}
+
 // Writes `piece` at `out`; gives the place after it. Most columns are a
-// few bytes long: up to 16 bytes are copied inline, as two words that may
-// overlap, which a call of memcpy would cost several times over.
+// few bytes long: up to 16 bytes are copied inline, which a call of memcpy
+// would cost several times over.
 char *Put(char *out, std::string_view piece) {
     const char *from = piece.data();
     const std::size_t size = piece.size();
     if (size > 16) {
         std::memcpy(out, from, size);
     } else if (size >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(out, &head, 8);
-        std::memcpy(out + size - 8, &tail, 8);
+        CopyAsTwoWords<std::uint64_t>(out, from, size);
     } else if (size >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + size - 4, &tail, 4);
+        CopyAsTwoWords<std::uint32_t>(out, from, size);
     } else {
         for (std::size_t i = 0; i < size; ++i)
             out[i] = from[i];

@@ -51,7 +51,6 @@ class RowStore {
     // The rows, without their line ends.
     std::vector<std::string_view> Rows() const;
 
-    WordArray &RecordNumbers() { return recordNumbers_; }
     const WordArray &RecordNumbers() const { return recordNumbers_; }
 
     // The first row of every run; its record number is 0.
@@ -97,7 +96,6 @@ class EntryLineParser {
     void ContinueFrom(const EntryLineParser &before);
 
     const RowStore &OutputRows() const { return rows_; }
-    RowStore &OutputRows() { return rows_; }
     std::size_t RowCount() const { return rows_.RowCount(); }
     const std::string &RecFileName() const { return recFileName_; }
     const std::string &RecordLabel() const { return recordLabel_; }

@@ -7,12 +7,6 @@
 
 namespace quentra {
 
-namespace {
-
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
-} // namespace
-
 const char *FindLineEnd(const char *from, const char *to) {
 #ifdef QUENTRA_SSE2
     // Sixteen bytes at a time: one compare for LF, one for CR.

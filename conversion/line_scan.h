@@ -20,6 +20,8 @@ struct FirstPlaces {
     std::size_t of[kCount];
 };
 
+inline bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
 // The first LF or CR in [from, to), or `to`.
 const char *FindLineEnd(const char *from, const char *to);
 
@@ -64,7 +66,7 @@ inline const char *FindLineEnd(const char *from, const char *to, const char (&by
             return from + __builtin_ctz(ends);
     }
 #endif
-    for (; from != to && *from != '\n' && *from != '\r'; ++from) {
+    for (; from != to && !IsLineEnd(*from); ++from) {
         for (std::size_t k = 0; k < FirstPlaces::kCount; ++k) {
             if (*from == bytes[k] && (missing & (1u << k)) != 0) {
                 places.of[k] = static_cast<std::size_t>(from - start);
