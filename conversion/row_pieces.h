@@ -54,7 +54,8 @@ class ValueCounts {
 
   private:
     static constexpr std::size_t kValues = std::size_t{1} << 16;
-    std::vector<std::size_t> of_;
+    // 512 KiB: one large page to touch, not 128 small ones.
+    std::vector<std::size_t, LargeBlockAllocator<std::size_t>> of_;
     std::size_t lowest_ = kValues; // above highest_ while nothing is counted
     std::size_t highest_ = 0;
 };
