@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quentra: converts EpiData notes files into tab-delimited text files.
 
 #include "unit1.h"

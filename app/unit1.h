@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: four buttons that lead through choosing the notes file,
 // accepting or changing the output file, converting, and exiting.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs at install time, after the desktop files are in place; quentra_datadir
 # is the data folder below the install prefix.
 if(NOT "$ENV{DESTDIR}" STREQUAL "")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a large notes file for the benchmark.
 //
 //   generate-notes MODE MEGABYTES OUTPUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for any conversion that must hold every row before it writes
 // the first: reads a file whole into fresh memory and writes it out.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times quentra-convert on large generated notes files, side by side in one
 # hyperfine run with two references: `cat NOTES > OUT`, and read-and-write,
 # which reads the notes file into fresh memory and writes it out (the floor

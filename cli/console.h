@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard input, standard output and the terminal, for quentra-convert.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quentra-convert: converts EpiData notes files to tab-delimited text, or
 // to csv, xlsx, dta or sav, from the command line, with the same
 // conversion as the desktop program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion/byte_store.h"
 
 #include "conversion/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A growable run of bytes in one piece of memory, from the platform layer
 // (large pages where the system has them). The row store keeps every output
 // row in one, so that a run makes no heap string per row and the rows go

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One conversion run: from the Start conversion button to the written
 // output file, reaching the window only through WindowOperations.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Note entry lines and the rows they become.
 //
 // Every note entry of a notes file becomes one tab-delimited row of five

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the failure table, kept in UTF-8 and shared by the platform
 // files; Windows hands them out in its code page.
 #pragma once

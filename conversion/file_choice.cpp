@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion/file_choice.h"
 
 #include "conversion/file_names.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file choice of the main window, written once for every window
 // toolkit: the four path strings, and what taking a notes file (from the
 // open dialog or dropped on the window) and accepting an output file do to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting a notes file's path into its folder and its file name.
 #pragma once
 

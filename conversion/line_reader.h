@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a notes file in chunks of whole lines, and the lines of a chunk.
 //
 // A line ends at LF; a CR right before that LF belongs to the line end, and

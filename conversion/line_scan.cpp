@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion/line_scan.h"
 
 #if defined(__SSE2__) && defined(__GNUC__)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One pass over the bytes of a line: where it ends, and where a few bytes
 // first occur before that end. The parser's markers each have a byte that
 // it searches for; finding their first places while the line end is looked

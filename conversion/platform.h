@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few operating-system services the conversion needs: the process
 // priority, plain byte-for-byte file input and output, the texts of input
 // and output failures, and memory for large buffers. Everything else in the

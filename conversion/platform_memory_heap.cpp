@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large blocks of memory where the system offers nothing better than the
 // heap (Windows, and POSIX systems other than Linux).
 

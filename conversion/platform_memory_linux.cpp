@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large blocks of memory on Linux: mappings of their own, grown in place by
 // the kernel, on huge pages where the system offers them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer on Linux and other POSIX systems.
 
 #include "conversion/failure_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion/row_pieces.h"
 
 #include <algorithm>

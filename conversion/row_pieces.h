@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rows of the lines after a run's first entry, parsed in pieces of a
 // chunk each on as many threads as the machine has cores to spare (up to
 // four in all).

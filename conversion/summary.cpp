@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion/summary.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The summary of a conversion: notes, first and last note time, cases and
 // the range of record numbers or key values.
 #pragma once

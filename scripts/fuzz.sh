@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the conversion fuzzer (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs it, seeded with our fixtures.
 # Usage: scripts/fuzz.sh [SECONDS]   (default 60)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, from Debian's archive, whichever of the named packages (or, with
 # no names, of everything the build and the tests need) is missing.
 set -euo pipefail

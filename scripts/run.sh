@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds, and starts the desktop program.
 # Usage: scripts/run.sh [NOTESFILE | --help | --version]
 set -euo pipefail

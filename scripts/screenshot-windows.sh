@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the README's screenshot of the Windows window: quentra.exe under
 # Wine on Xvfb with openbox, after a conversion of a sample chosen by
 # keyboard on the real file dialogs (the walk-through of the Windows

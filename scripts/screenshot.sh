@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the README's screenshot: the real window, on Xvfb with the openbox
 # window manager, after converting samples/clinic-record.not from its own
 # folder, driven by keyboard with xdotool and captured with ImageMagick.

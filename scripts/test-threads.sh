@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the library's unit tests with ThreadSanitizer and runs them: a run
 # parses large files on several threads, and the tests cut even small ones
 # into many chunks, so that every way the threads meet is run.

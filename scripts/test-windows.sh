@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the conversion library, quentra.exe (the Win32 window),
 # quentra-convert.exe and the unit tests for 64-bit Windows with MinGW-w64,
 # runs the tests under Wine (the window's on an Xvfb display), drives

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that run the Windows build's quentra.exe under Wine
 # on an X display of their own (bash); scripts/x-display.sh starts the
 # display.

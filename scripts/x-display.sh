@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that show a window on an X display of their own
 # (bash): Xvfb on a free display, with the openbox window manager if asked.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The command-line converter as a user meets it: exit codes, streams and
 # files. Usage: cli_test.sh PATH/TO/quentra-convert FIXTURES_FOLDER
 set -u

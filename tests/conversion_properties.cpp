@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/conversion_properties.h"
 
 #include "conversion/entry_lines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every finished conversion must hold, whatever its input: shared by
 // the fuzzer and the tests that convert random bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion/conversion_run.h"
 #include "conversion/platform.h"
 #include "tests/test_support.h"

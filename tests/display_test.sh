@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The desktop program on a real X display: Xvfb with the openbox window
 # manager, driven with xdotool as a user would, by keyboard and by mouse;
 # then by keyboard once more without a window manager.

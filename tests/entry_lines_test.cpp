@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion/entry_lines.h"
 #include "tests/test_support.h"
 

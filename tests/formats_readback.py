@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Reads every output format back with readers that are not ours and checks
 each cell against the tab-delimited output's cell, decoded from the notes
 file's code page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code pages, the display text, and the splitting and naming that every
 // table format shares.
 

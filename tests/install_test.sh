@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `cmake --install` into an empty prefix: the two programs, the desktop
 # entry (which must pass desktop-file-validate without a word), the notes
 # files' MIME type, and the icon in every hicolor size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs of unusual size and shape: each must convert completely, in one
 // piece, whatever its bytes.
 

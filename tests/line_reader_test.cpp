@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion/line_reader.h"
 #include "tests/test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures that POSIX systems let a test bring about for real: a denied
 // write as root, a process out of descriptors, a device failing part-way, a
 // full device.

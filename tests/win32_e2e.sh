@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # quentra.exe under Wine, driven by keyboard on the system's real file
 # dialogs as a new user would: Alt+O (a message box: no notes file yet) and
 # Enter, Alt+N, the notes file's path typed and Enter, Alt+O, Escape (the

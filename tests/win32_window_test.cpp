@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 main window, created for real and driven with the messages a
 // user's clicks and keys send; the file dialogs and message boxes are
 // answered by a script instead of the system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window, driven as a user would: buttons clicked, the modal file
 // dialogs and message boxes answered from a timer once they are up.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows side of the platform layer: its error numbers, its priority
 // classes, and an output file another program holds open.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quentra for Windows: converts EpiData notes files into tab-delimited text
 // files, in a window of the system's own controls.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window for Windows, on the Win32 API: four buttons that lead
 // through choosing the notes file, accepting or changing the output file,
 // converting, and exiting. Every text passes through the ANSI entry points,

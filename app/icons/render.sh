@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the icon's PNG sizes from quentra.svg (rsvg-convert, Debian's
 # librsvg2-bin). The PNGs are committed; run this after changing the SVG.
 set -euo pipefail

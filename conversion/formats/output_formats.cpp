@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "conversion/formats/output_formats.h"
 
 #include "conversion/formats/table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The formats the converter writes: the tab-delimited text of a run as it
 // is, or its rows and five columns as a table for a statistics package or
 // a spreadsheet, in Unicode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stata (118) and SPSS files through ReadStat: every variable a string in
 // UTF-8, named after the header row, with the header's text as its label.
 

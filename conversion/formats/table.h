@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces the table formats share: splitting the tab-delimited output
 // into rows and cells, decoding cells, and variable names.
 #pragma once

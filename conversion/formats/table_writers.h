@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table formats that need a library; each is built only where its
 // library is found. They write the whole table to `sink` (opened on
 // `outputFileName`), or throw FormatFailure before anything is written.

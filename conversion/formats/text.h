@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning the 8-bit text of a conversion into Unicode (UTF-8), for the
 // output formats that need it and for a display.
 #pragma once

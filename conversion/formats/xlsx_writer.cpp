@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An Excel workbook through libxlsxwriter: one sheet, the header row
 // frozen, every cell a text cell (a shared string in a column formatted as
 // text), so that no reader turns a cell into a number, a date or a formula.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts arbitrary bytes as a notes file and checks what every conversion
 // must hold, whatever the input: no crash, and when rows are written, a
 // header row of the file's reading mode, one CR LF line per row with its four

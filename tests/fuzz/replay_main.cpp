@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the conversion fuzzer's checks once on each file named, as a test.
 
 #include <cstdint>
