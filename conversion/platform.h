@@ -93,6 +93,58 @@ class OutputFile {
     std::intptr_t handle_;
 };
 
+// A file that replaces `path` only once it is whole. It is written in a
+// temporary file of its own in the output's folder, created exclusively
+// under a fresh name with the permissions of a new file there, or of the
+// file it replaces; Commit() moves it over the output once every byte is
+// written and the file closed. A symbolic link as `path` is followed and
+// the file it leads to replaced, the link kept. An output that is no plain
+// file (a device, a pipe) is written directly, as OutputFile does.
+//
+// Until Commit() returns, the output is as it was: a failure, the
+// destructor without Commit(), or a SIGINT, SIGTERM or SIGHUP (POSIX: a
+// handler removes the temporary files of this process, then the signal
+// takes its course; Windows: the file is deleted when its handle closes)
+// leaves no temporary file behind. The clean-up removes only files this
+// process created. Every failure throws IoFailure about `path`.
+class ReplacingOutputFile {
+  public:
+    explicit ReplacingOutputFile(const std::string &path);
+    ~ReplacingOutputFile();
+    ReplacingOutputFile(const ReplacingOutputFile &) = delete;
+    ReplacingOutputFile &operator=(const ReplacingOutputFile &) = delete;
+
+    void Write(const char *data, std::size_t size);
+    // Closes the file and moves it over the output.
+    void Commit();
+
+  private:
+    struct State;
+    State *state_;
+};
+
+// An empty file under a fresh name in `folder`, for a library that writes
+// a file by its name; removed by the destructor and, as a
+// ReplacingOutputFile's, by the clean-up after a signal. `suffix` ends the
+// name (".xlsx"). Throws IoFailure about `shownPath`.
+class NamedTemporaryFile {
+  public:
+    NamedTemporaryFile(const std::string &folder, const std::string &suffix, const std::string &shownPath);
+    ~NamedTemporaryFile();
+    NamedTemporaryFile(const NamedTemporaryFile &) = delete;
+    NamedTemporaryFile &operator=(const NamedTemporaryFile &) = delete;
+
+    const std::string &Path() const;
+
+  private:
+    struct State;
+    State *state_;
+};
+
+// The folder that holds the file `path` names, links followed: where the
+// temporary files of its replacement go.
+std::string OutputFolder(const std::string &path);
+
 // True when both names lead to one existing file, however they are
 // written (links, "." and "..", another letter case where the file system
 // ignores it).

@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: MIT
+// An output replaced only when whole: whatever stops the writing (a
+// failure, an exception, a full disk, a signal, a killed process) leaves
+// an existing output byte for byte as it was and no temporary file in its
+// folder; a finished one replaces it, through a link too, with the
+// replaced file's permissions.
+
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace quentra;
+using namespace quentra::test;
+
+namespace {
+
+// The names in a folder, hidden ones included.
+std::set<std::string> Listing(const std::string &folder) {
+    std::set<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// An earlier output with every kind of byte in it.
+const std::string kOld = Bytes("earlier output\0\r\n\xFF\x80 kept");
+
+// A megabyte of new output, more than any write buffer holds.
+std::string NewBytes() {
+    std::string bytes;
+    while (bytes.size() < (std::size_t{1} << 20))
+        bytes += "new row\t" + std::to_string(bytes.size()) + "\r\n";
+    return bytes;
+}
+
+TEST(ReplacingOutputFile, ReplacesOnlyOnCommit) {
+    for (bool existing : {false, true}) {
+        TempDir dir;
+        std::string out = dir.File("out.dta");
+        if (existing)
+            WriteFile(out, kOld);
+        {
+            platform::ReplacingOutputFile file(out);
+            file.Write("new ", 4);
+            file.Write("bytes", 5);
+            // Written, not yet committed: the output is as it was, and one
+            // more file sits beside it.
+            EXPECT_EQ(FileExists(out), existing);
+            if (existing) {
+                EXPECT_EQ(ReadFile(out), kOld);
+            }
+            EXPECT_EQ(Listing(dir.Path()).size(), existing ? 2u : 1u);
+            file.Commit();
+        }
+        EXPECT_EQ(ReadFile(out), "new bytes") << existing;
+        EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.dta"}) << existing;
+    }
+}
+
+TEST(ReplacingOutputFile, UnfinishedWriteLeavesTheOutputAsItWas) {
+    // Without Commit(), however the writing ends.
+    const struct {
+        const char *how;
+        bool throwPartWay;
+        bool writeAnything;
+    } cases[] = {
+        {"nothing written", false, false},
+        {"written, then dropped", false, true},
+        {"an exception part-way", true, true},
+    };
+    for (const auto &c : cases) {
+        for (bool existing : {false, true}) {
+            TempDir dir;
+            std::string out = dir.File("out.xlsx");
+            if (existing)
+                WriteFile(out, kOld);
+            try {
+                platform::ReplacingOutputFile file(out);
+                if (c.writeAnything)
+                    file.Write(NewBytes().data(), NewBytes().size());
+                if (c.throwPartWay)
+                    throw std::runtime_error("stopped");
+            } catch (const std::runtime_error &) {
+            }
+            if (existing)
+                EXPECT_EQ(ReadFile(out), kOld) << c.how;
+            else
+                EXPECT_FALSE(FileExists(out)) << c.how;
+            std::set<std::string> expected;
+            if (existing)
+                expected.insert("out.xlsx");
+            EXPECT_EQ(Listing(dir.Path()), expected) << c.how;
+        }
+    }
+}
+
+TEST(ReplacingOutputFile, RefusedNamesThrowAndLeaveNothing) {
+    TempDir dir;
+    WriteFile(dir.File("keep"), kOld);
+    std::filesystem::create_directory(dir.File("folder"));
+    for (const std::string &out : {dir.File("missing/out.csv"), dir.File("folder")}) {
+        bool failed = false;
+        try {
+            platform::ReplacingOutputFile file(out);
+        } catch (const IoFailure &) {
+            failed = true;
+        }
+        EXPECT_TRUE(failed) << out;
+        EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"folder", "keep"})) << out;
+        EXPECT_TRUE(Listing(dir.File("folder")).empty());
+    }
+}
+
+TEST(NamedTemporaryFile, InTheFolderUntilDestroyed) {
+    TempDir dir;
+    std::string path;
+    {
+        platform::NamedTemporaryFile file(dir.Path(), ".xlsx", dir.File("out.xlsx"));
+        path = file.Path();
+        EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::path(path).parent_path(), dir.Path()));
+        EXPECT_EQ(path.substr(path.size() - 5), ".xlsx");
+        EXPECT_EQ(ReadFile(path), "");
+        WriteFile(path, "written by name, as a library does");
+    }
+    EXPECT_TRUE(Listing(dir.Path()).empty());
+}
+
+#ifndef _WIN32
+
+TEST(ReplacingOutputFile, WriteFailingPartWayKeepsTheOutput) {
+    // A file-size limit makes the kernel refuse a write part-way (EFBIG);
+    // a small file system that fills up does what a full disk does
+    // (ENOSPC). Both in a child: the limit, and the mount in a namespace
+    // of its own, end with it.
+    const struct {
+        const char *how;
+        const char *text;
+    } cases[] = {
+        {"size limit", "E/A-Fehler 27"},
+        {"full disk", "E/A-Fehler 28"},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        std::string text = InChild([&]() -> std::string {
+            std::string folder = dir.Path();
+            if (std::string(c.how) == "full disk") {
+                folder = dir.File("small");
+                mkdir(folder.c_str(), 0700);
+                if (unshare(CLONE_NEWNS) != 0 ||
+                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+                    return "(no file system to fill)";
+            } else {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit = {256 * 1024, 256 * 1024};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::string out = folder + "/out.sav";
+            WriteFile(out, kOld);
+            std::string result = "no failure";
+            try {
+                platform::ReplacingOutputFile file(out);
+                file.Write(NewBytes().data(), NewBytes().size());
+                file.Commit();
+            } catch (const IoFailure &failure) {
+                result = failure.what();
+            }
+            if (ReadFile(out) != kOld)
+                result += " (output changed)";
+            if (Listing(folder) != std::set<std::string>{"out.sav"})
+                result += " (a file left behind)";
+            return result;
+        });
+        if (text == "(no file system to fill)")
+            std::printf("skipped %s: %s\n", c.how, text.c_str());
+        else
+            EXPECT_EQ(text, c.text) << c.how;
+    }
+}
+
+TEST(ReplacingOutputFile, SignalMidWriteLeavesNoTemporaryFile) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        TempDir dir;
+        std::string out = dir.File("out.dta");
+        WriteFile(out, kOld);
+        // Another run's temporary file, named as ours are: never touched.
+        std::string other = dir.File(".quentra-1-000000000000.tmp");
+        WriteFile(other, "another run's");
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::ReplacingOutputFile file(out);
+            platform::NamedTemporaryFile scratch(dir.Path(), ".xlsx", out);
+            file.Write(NewBytes().data(), NewBytes().size());
+            kill(getpid(), signalNumber);
+            _exit(0); // not reached: the signal ends the process
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalNumber;
+        EXPECT_EQ(ReadFile(out), kOld) << signalNumber;
+        EXPECT_EQ(ReadFile(other), "another run's");
+        EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"out.dta", ".quentra-1-000000000000.tmp"}))
+            << signalNumber;
+    }
+}
+
+TEST(ReplacingOutputFile, SignalHandledByTheProgramStillCleansUp) {
+    // A program with a handler of its own keeps it: ours runs first, then
+    // the program's.
+    TempDir dir;
+    std::string out = dir.File("out.csv");
+    WriteFile(out, kOld);
+    std::string text = InChild([&] {
+        static volatile sig_atomic_t seen = 0;
+        signal(SIGTERM, [](int) { seen = 1; });
+        std::string result;
+        {
+            platform::ReplacingOutputFile file(out);
+            file.Write("x", 1);
+            kill(getpid(), SIGTERM);
+            result = seen ? "handled" : "not handled";
+            if (Listing(dir.Path()) != std::set<std::string>{"out.csv"})
+                result += " (a file left behind)";
+        }
+        return result;
+    });
+    EXPECT_EQ(text, "handled");
+    EXPECT_EQ(ReadFile(out), kOld);
+}
+
+TEST(ReplacingOutputFile, LinkFollowedAndTargetPermissionsKept) {
+    TempDir dir;
+    mkdir(dir.File("data").c_str(), 0755);
+    mkdir(dir.File("links").c_str(), 0755);
+    WriteFile(dir.File("data/real.dta"), kOld);
+    chmod(dir.File("data/real.dta").c_str(), 0640);
+    ASSERT_EQ(symlink("../data/real.dta", dir.File("links/out.dta").c_str()), 0);
+    ASSERT_EQ(symlink("../data/new.dta", dir.File("links/dangling.dta").c_str()), 0);
+    for (const char *name : {"links/out.dta", "links/dangling.dta"}) {
+        platform::ReplacingOutputFile file(dir.File(name));
+        file.Write("new", 3);
+        file.Commit();
+    }
+    struct stat info;
+    ASSERT_EQ(lstat(dir.File("links/out.dta").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays a link";
+    EXPECT_EQ(ReadFile(dir.File("data/real.dta")), "new");
+    ASSERT_EQ(stat(dir.File("data/real.dta").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(dir.File("data/new.dta")), "new");
+    EXPECT_EQ(Listing(dir.File("data")), (std::set<std::string>{"new.dta", "real.dta"}));
+    EXPECT_EQ(Listing(dir.File("links")), (std::set<std::string>{"dangling.dta", "out.dta"}));
+}
+
+TEST(ReplacingOutputFile, NewFileHasTheModeOfANewFile) {
+    TempDir dir;
+    std::string text = InChild([&] {
+        umask(027);
+        platform::ReplacingOutputFile file(dir.File("out.sav"));
+        file.Commit();
+        struct stat info;
+        stat(dir.File("out.sav").c_str(), &info);
+        return std::to_string(info.st_mode & 07777);
+    });
+    EXPECT_EQ(text, std::to_string(0640));
+}
+
+TEST(ReplacingOutputFile, WriteProtectedOutputStaysProtected) {
+    // A file its owner made read-only is refused, as a write in place
+    // would be, though its folder would allow replacing it.
+    TempDir dir;
+    chmod(dir.Path().c_str(), 0777);
+    WriteFile(dir.File("readonly.dta"), kOld);
+    chmod(dir.File("readonly.dta").c_str(), 0444);
+    std::string text = InChild(
+        [&]() -> std::string {
+            try {
+                platform::ReplacingOutputFile file(dir.File("readonly.dta"));
+                file.Commit();
+            } catch (const IoFailure &failure) {
+                return failure.what();
+            }
+            return "replaced";
+        },
+        /*unprivileged=*/true);
+    EXPECT_EQ(text, "Dateizugriff verweigert");
+    EXPECT_EQ(ReadFile(dir.File("readonly.dta")), kOld);
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"readonly.dta"});
+}
+
+TEST(ReplacingOutputFile, PipeWrittenInPlace) {
+    // A pipe (or a device) cannot be replaced: it is written as it is.
+    TempDir dir;
+    std::string fifo = dir.File("out.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        close(channel[0]);
+        int in = open(fifo.c_str(), O_RDONLY);
+        char buffer[256];
+        ssize_t n;
+        while ((n = read(in, buffer, sizeof buffer)) > 0)
+            if (write(channel[1], buffer, static_cast<std::size_t>(n)) != n)
+                _exit(1);
+        _exit(0);
+    }
+    close(channel[1]);
+    {
+        platform::ReplacingOutputFile file(fifo);
+        file.Write("through the pipe", 16);
+        file.Commit();
+    }
+    std::string got;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
+        got.append(buffer, static_cast<std::size_t>(n));
+    close(channel[0]);
+    waitpid(reader, nullptr, 0);
+    EXPECT_EQ(got, "through the pipe");
+    struct stat info;
+    ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.fifo"});
+}
+
+#endif
+
+} // namespace
