@@ -151,3 +151,264 @@ std::string FullPathName(const std::string &name) {
 }
 
 } // namespace quentra::platform
+
+// Outputs replaced only when whole. The temporary file is marked for
+// deletion as soon as it is created, so that however the process ends
+// (Ctrl+C, a failure, TerminateProcess) the system removes it with the
+// last handle; only the commit takes the mark away, in the same moment as
+// it renames the file.
+
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace quentra::platform {
+
+namespace {
+
+void SplitWindowsPath(const std::string &path, std::string &folder, std::string &name) {
+    std::string::size_type slash = path.find_last_of("\\/");
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = path.substr(0, slash + 1 == 3 && path[1] == ':' ? 3 : slash); // keep "C:\"
+        name = path.substr(slash + 1);
+    }
+}
+
+std::wstring Wide(const std::string &text) {
+    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+bool MarkForDeletion(HANDLE h, bool mark) {
+    FILE_DISPOSITION_INFO disposition = {};
+    disposition.DeleteFile = mark ? TRUE : FALSE;
+    return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+// A fresh name in `folder`, created exclusively: the process number, the
+// clock and a counter.
+HANDLE CreateTemporary(const std::string &folder, const std::string &suffix, DWORD access, DWORD share,
+                       std::string &path) {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0;; ++attempt) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        unsigned long long mix = static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull ^
+                                 (static_cast<unsigned long long>(counter.fetch_add(1)) << 40);
+        char name[64];
+        std::snprintf(name, sizeof name, ".quentra-%lu-%012llx%s", GetCurrentProcessId(),
+                      mix & 0xFFFFFFFFFFFFull, suffix.c_str());
+        path = folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
+        HANDLE h =
+            CreateFileA(path.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE)
+            return h;
+        DWORD error = GetLastError();
+        if ((error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) && attempt < 100)
+            continue;
+        return INVALID_HANDLE_VALUE;
+    }
+}
+
+// The file that writing to `path` would change, links followed, and
+// whether it exists. An existing file is opened to be asked: a file held
+// by a program that lets no one else write, or a read-only one, is
+// refused here, as a write in place would be.
+struct Target {
+    std::string path;
+    bool exists = false;
+    bool plainFile = true;
+};
+
+Target FindTarget(const std::string &path) {
+    Target target;
+    target.path = path;
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) {
+            target.path = FullPathName(path);
+            return target;
+        }
+        SetLastError(error);
+        throw IoFailure(static_cast<int>(error), FailureText(static_cast<int>(error), path));
+    }
+    target.exists = true;
+    target.plainFile = GetFileType(h) == FILE_TYPE_DISK;
+    // Read-only is refused whoever asks (Wine run by root lets the open
+    // through), as the move over the file would be.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (target.plainFile && GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        CloseHandle(h);
+        throw IoFailure(ERROR_ACCESS_DENIED, FailureText(ERROR_ACCESS_DENIED, path));
+    }
+    if (target.plainFile) {
+        std::string final(MAX_PATH, '\0');
+        for (;;) {
+            DWORD length = GetFinalPathNameByHandleA(h, &final[0], static_cast<DWORD>(final.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+            if (length == 0) {
+                final = FullPathName(path);
+                break;
+            }
+            if (length < final.size()) {
+                final.resize(length);
+                break;
+            }
+            final.resize(length);
+        }
+        target.path = final;
+    }
+    CloseHandle(h);
+    return target;
+}
+
+} // namespace
+
+std::string OutputFolder(const std::string &path) {
+    std::string folder, name;
+    try {
+        SplitWindowsPath(FindTarget(path).path, folder, name);
+    } catch (const IoFailure &) {
+        SplitWindowsPath(FullPathName(path), folder, name);
+    }
+    return folder;
+}
+
+struct ReplacingOutputFile::State {
+    std::string path;   // as the user gave it, for the failure texts
+    std::string target; // the file replaced, links followed
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool direct = false;
+    bool replacing = false;
+
+    [[noreturn]] void Fail() {
+        int error = static_cast<int>(GetLastError());
+        throw IoFailure(error, FailureText(error, path));
+    }
+};
+
+ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new State) {
+    State &s = *state_;
+    s.path = path;
+    try {
+        Target target = FindTarget(path);
+        s.target = target.path;
+        if (!target.plainFile) {
+            // A device (NUL, CON) or a pipe cannot be replaced, only written.
+            s.direct = true;
+            s.handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (s.handle == INVALID_HANDLE_VALUE)
+                s.Fail();
+            return;
+        }
+        s.replacing = target.exists;
+        std::string folder, name, temporary;
+        SplitWindowsPath(target.path, folder, name);
+        s.handle = CreateTemporary(folder, ".tmp", GENERIC_WRITE | DELETE, 0, temporary);
+        if (s.handle == INVALID_HANDLE_VALUE)
+            s.Fail();
+        if (!MarkForDeletion(s.handle, true)) {
+            DWORD error = GetLastError();
+            CloseHandle(s.handle);
+            s.handle = INVALID_HANDLE_VALUE;
+            DeleteFileA(temporary.c_str());
+            SetLastError(error);
+            s.Fail();
+        }
+    } catch (...) {
+        if (s.handle != INVALID_HANDLE_VALUE)
+            CloseHandle(s.handle);
+        delete state_;
+        throw;
+    }
+}
+
+ReplacingOutputFile::~ReplacingOutputFile() {
+    if (state_->handle != INVALID_HANDLE_VALUE)
+        CloseHandle(state_->handle); // the file goes with it
+    delete state_;
+}
+
+void ReplacingOutputFile::Write(const char *data, std::size_t size) {
+    State &s = *state_;
+    while (size > 0) {
+        DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!WriteFile(s.handle, data, chunk, &written, nullptr))
+            s.Fail();
+        data += written;
+        size -= written;
+    }
+}
+
+void ReplacingOutputFile::Commit() {
+    State &s = *state_;
+    if (s.direct) {
+        HANDLE h = s.handle;
+        s.handle = INVALID_HANDLE_VALUE;
+        if (!CloseHandle(h))
+            s.Fail();
+        return;
+    }
+    // The old output is given up only for data on the disk.
+    if (s.replacing && !FlushFileBuffers(s.handle))
+        s.Fail();
+    std::wstring target = Wide(s.target);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
+    FILE_RENAME_INFO *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::copy(target.begin(), target.end() + 1, rename->FileName);
+    if (!MarkForDeletion(s.handle, false))
+        s.Fail();
+    if (!SetFileInformationByHandle(s.handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+        DWORD error = GetLastError();
+        MarkForDeletion(s.handle, true);
+        SetLastError(error);
+        s.Fail();
+    }
+    HANDLE h = s.handle;
+    s.handle = INVALID_HANDLE_VALUE;
+    if (!CloseHandle(h))
+        s.Fail();
+}
+
+struct NamedTemporaryFile::State {
+    std::string path;
+};
+
+// A library opens the file by its name, without sharing its deletion, so
+// this one cannot be marked for deletion while it is in use: it is
+// removed by the destructor.
+NamedTemporaryFile::NamedTemporaryFile(const std::string &folder, const std::string &suffix,
+                                       const std::string &shownPath)
+    : state_(new State) {
+    HANDLE h = CreateTemporary(folder, suffix, GENERIC_WRITE, 0, state_->path);
+    if (h == INVALID_HANDLE_VALUE) {
+        int error = static_cast<int>(GetLastError());
+        delete state_;
+        throw IoFailure(error, FailureText(error, shownPath));
+    }
+    CloseHandle(h);
+}
+
+NamedTemporaryFile::~NamedTemporaryFile() {
+    DeleteFileA(state_->path.c_str());
+    delete state_;
+}
+
+const std::string &NamedTemporaryFile::Path() const { return state_->path; }
+
+} // namespace quentra::platform

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -143,7 +144,82 @@ TEST(NamedTemporaryFile, InTheFolderUntilDestroyed) {
     EXPECT_TRUE(Listing(dir.Path()).empty());
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+TEST(ReplacingOutputFile, KilledProcessLeavesNoTemporaryFile) {
+    // The test runs itself again as a child that writes part of an output
+    // and is then terminated, as Ctrl+C or the task manager end a process.
+    if (const char *out = std::getenv("QUENTRA_REPLACING_CHILD")) {
+        platform::ReplacingOutputFile file(out);
+        file.Write(NewBytes().data(), NewBytes().size());
+        TerminateProcess(GetCurrentProcess(), 9);
+    }
+    TempDir dir;
+    std::string out = dir.File("out.dta");
+    WriteFile(out, kOld);
+    char self[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, self, MAX_PATH), 0u);
+    std::string command =
+        std::string("\"") + self + "\" --gtest_filter=ReplacingOutputFile.KilledProcessLeavesNoTemporaryFile";
+    SetEnvironmentVariableA("QUENTRA_REPLACING_CHILD", out.c_str());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child = {};
+    BOOL started =
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child);
+    SetEnvironmentVariableA("QUENTRA_REPLACING_CHILD", nullptr);
+    ASSERT_TRUE(started);
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hProcess);
+    CloseHandle(child.hThread);
+    EXPECT_EQ(code, 9u);
+    EXPECT_EQ(ReadFile(out), kOld);
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.dta"});
+}
+
+TEST(ReplacingOutputFile, OutputHeldOpenByAnotherProgramIsKept) {
+    // A spreadsheet showing the file lets no one else open it.
+    TempDir dir;
+    std::string out = dir.File("out.xlsx");
+    WriteFile(out, kOld);
+    HANDLE holder =
+        CreateFileA(out.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    int error = 0;
+    try {
+        platform::ReplacingOutputFile file(out);
+        file.Write("new", 3);
+        file.Commit();
+    } catch (const IoFailure &failure) {
+        error = failure.ErrorNumber();
+    }
+    CloseHandle(holder);
+    EXPECT_EQ(error, ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(ReadFile(out), kOld);
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.xlsx"});
+}
+
+TEST(ReplacingOutputFile, ReadOnlyOutputIsKept) {
+    TempDir dir;
+    std::string out = dir.File("out.sav");
+    WriteFile(out, kOld);
+    SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_READONLY);
+    int error = 0;
+    try {
+        platform::ReplacingOutputFile file(out);
+        file.Commit();
+    } catch (const IoFailure &failure) {
+        error = failure.ErrorNumber();
+    }
+    SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(error, ERROR_ACCESS_DENIED);
+    EXPECT_EQ(ReadFile(out), kOld);
+    EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.sav"});
+}
+
+#else
 
 TEST(ReplacingOutputFile, WriteFailingPartWayKeepsTheOutput) {
     // A file-size limit makes the kernel refuse a write part-way (EFBIG);
