@@ -5,15 +5,13 @@
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/table_writers.h"
+#include "conversion/formats/xlsx_options.h"
 #include "conversion/platform.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace quentra {
 namespace formats {
@@ -25,25 +23,6 @@ constexpr std::size_t kMaxRows = 1048576;
 // reason for the notes.
 constexpr double kMinWidth = 8;
 constexpr double kMaxWidth = 80;
-
-// libxlsxwriter writes to a named file; it is written in the temporary
-// folder and then copied to the sink, which may be standard output.
-class TemporaryFile {
-  public:
-    TemporaryFile() {
-        const char *folder = std::getenv("TMPDIR");
-        path_ = std::string(folder && *folder ? folder : "/tmp") + "/quentra-XXXXXX.xlsx";
-        int fd = mkstemps(&path_[0], 5);
-        if (fd < 0)
-            throw IoFailure(errno, platform::FailureText(errno, path_));
-        close(fd);
-    }
-    ~TemporaryFile() { std::remove(path_.c_str()); }
-    const std::string &Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
 
 void Check(lxw_error error) {
     if (error != LXW_NO_ERROR)
@@ -67,35 +46,44 @@ void WriteXlsx(const Table &table, OutputWriter &sink, const std::string &output
         widths[column] = std::clamp(static_cast<double>(longest) + 2, kMinWidth, kMaxWidth);
     }
 
-    TemporaryFile file;
+    // libxlsxwriter writes a named file, in the output's folder, with its
+    // own temporary files beside it; it is then copied to the sink, which
+    // may be standard output.
+    XlsxScratch file(outputFileName);
     // Rows go to disk as they are written, each cell's text inline, so a
     // large conversion does not hold the whole sheet in memory.
-    lxw_workbook_options options = {};
-    options.constant_memory = LXW_TRUE;
-    lxw_workbook *workbook = workbook_new_opt(file.Path().c_str(), &options);
-    if (!workbook)
-        throw FormatFailure("libxlsxwriter could not start a workbook");
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "notes");
-    lxw_format *text = workbook_add_format(workbook);
-    format_set_num_format(text, "@");
-    lxw_format *header = workbook_add_format(workbook);
-    format_set_num_format(header, "@");
-    format_set_bold(header);
+    lxw_workbook_options options = file.Options(true);
     lxw_error error = LXW_NO_ERROR;
-    for (lxw_col_t column = 0; column < kColumns && !error; ++column)
-        error = worksheet_set_column(sheet, column, column, widths[column], text);
-    worksheet_freeze_panes(sheet, 1, 0);
-    std::string cell;
-    for (std::size_t row = 0; row < table.RowCount() && !error; ++row) {
-        for (lxw_col_t column = 0; column < kColumns && !error; ++column) {
-            cell.assign(table.Cell(row, column));
-            error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row), column, cell.c_str(),
-                                           row == 0 ? header : text);
+    lxw_error closed = LXW_NO_ERROR;
+    int closeErrno = 0;
+    {
+        XlsxMessagesHeld held;
+        lxw_workbook *workbook = workbook_new_opt(file.Path().c_str(), &options);
+        if (!workbook)
+            throw FormatFailure("libxlsxwriter could not start a workbook");
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, "notes");
+        lxw_format *text = workbook_add_format(workbook);
+        format_set_num_format(text, "@");
+        lxw_format *header = workbook_add_format(workbook);
+        format_set_num_format(header, "@");
+        format_set_bold(header);
+        for (lxw_col_t column = 0; column < kColumns && !error; ++column)
+            error = worksheet_set_column(sheet, column, column, widths[column], text);
+        worksheet_freeze_panes(sheet, 1, 0);
+        std::string cell;
+        for (std::size_t row = 0; row < table.RowCount() && !error; ++row) {
+            for (lxw_col_t column = 0; column < kColumns && !error; ++column) {
+                cell.assign(table.Cell(row, column));
+                error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row), column, cell.c_str(),
+                                               row == 0 ? header : text);
+            }
         }
+        errno = 0;
+        closed = workbook_close(workbook);
+        closeErrno = errno;
     }
-    lxw_error closed = workbook_close(workbook);
     Check(error);
-    Check(closed);
+    CheckXlsxClose(closed, closeErrno, outputFileName);
 
     platform::InputFile written(file.Path());
     sink.Open(outputFileName);

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+// Where libxlsxwriter writes: its workbook file and its own temporary
+// files in the output's folder, never the system's temporary folder, and
+// its failures reported as ours instead of its lines on standard error.
+#pragma once
+
+#include "conversion/platform.h"
+
+#include <xlsxwriter.h>
+
+#include <string>
+
+namespace quentra {
+namespace formats {
+
+// The workbook file that libxlsxwriter writes by name, before it is
+// copied to the output: created in the folder of `outputFileName` (links
+// followed), or of the system's temporary folder for standard output
+// ("-"); removed at the end, and after a signal.
+class XlsxScratch {
+  public:
+    explicit XlsxScratch(const std::string &outputFileName);
+    XlsxScratch(const XlsxScratch &) = delete;
+    XlsxScratch &operator=(const XlsxScratch &) = delete;
+
+    const std::string &Path() const { return file_.Path(); }
+    // Options for workbook_new_opt(): temporary files in the same folder.
+    lxw_workbook_options Options(bool constantMemory) const;
+
+  private:
+    std::string folder_;
+    platform::NamedTemporaryFile file_;
+};
+
+// Keeps libxlsxwriter's own messages ("[ERROR]...", which it prints to
+// standard error) from the user for its lifetime: standard error leads
+// nowhere meanwhile. The failure is reported by the caller, once.
+class XlsxMessagesHeld {
+  public:
+    XlsxMessagesHeld();
+    ~XlsxMessagesHeld();
+    XlsxMessagesHeld(const XlsxMessagesHeld &) = delete;
+    XlsxMessagesHeld &operator=(const XlsxMessagesHeld &) = delete;
+
+  private:
+    int saved_;
+};
+
+// Throws for a failed workbook_close() (or workbook_new_opt(): give
+// LXW_ERROR_MEMORY_MALLOC_FAILED): IoFailure with the system's error about
+// `outputFileName` when the library failed at a file (a full disk, a
+// temporary file refused), FormatFailure otherwise. `systemError` is errno
+// as it was right after the call.
+void CheckXlsxClose(lxw_error error, int systemError, const std::string &outputFileName);
+
+} // namespace formats
+} // namespace quentra
