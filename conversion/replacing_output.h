@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+// The output of the table formats (csv, xlsx, dta, sav): written beside
+// the output file and moved over it by Close() only when whole, so that a
+// refused table, a failure or a stop leaves an existing output as it was.
+// Tab-delimited text keeps FileOutput's direct write.
+#pragma once
+
+#include "conversion/conversion_run.h"
+#include "conversion/platform.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quentra {
+
+class ReplacingFileOutput : public OutputWriter {
+  public:
+    void Open(const std::string &outputFileName) override {
+        file_ = std::make_unique<platform::ReplacingOutputFile>(outputFileName);
+    }
+    void Write(std::string_view bytes) override { file_->Write(bytes.data(), bytes.size()); }
+    void Close() override {
+        file_->Commit();
+        file_.reset();
+    }
+    // Without Close(), the destructor takes the unfinished file away.
+
+  private:
+    std::unique_ptr<platform::ReplacingOutputFile> file_;
+};
+
+} // namespace quentra
