@@ -2,9 +2,13 @@
 #include "unit1.h"
 
 #include "conversion/formats/text.h"
+#include "conversion/main_window.h"
 #include "conversion/platform.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,19 +20,32 @@
 #include <QSpacerItem>
 #include <QUrl>
 
-#include <exception>
-#include <new>
 #include <optional>
 #include <vector>
 
-namespace {
+namespace main_window = quentra::main_window;
 
-const char kTitle[] = "Quentra";
+
+namespace {
 
 // The conversion works on the platform's 8-bit form of a file name.
 std::string EightBit(const QString &fileName) { return QFile::encodeName(fileName).toStdString(); }
 QString FromEightBit(const std::string &fileName) {
     return QFile::decodeName(QByteArray::fromStdString(fileName));
+}
+
+// "name (pattern)", as Qt's file dialog takes a filter entry.
+QString NameFilter(const char *name, const char *pattern) {
+    return QString::fromLatin1(name) + QStringLiteral(" (") + QString::fromLatin1(pattern) + QLatin1Char(')');
+}
+
+// The save dialog's entry that `filter` names, whole or (as the dialog
+// gives it back, hiding the patterns) by its name only.
+const main_window::SaveEntry *SaveEntryNamed(const QString &filter) {
+    for (const main_window::SaveEntry &entry : main_window::kSaveFilter)
+        if (filter == QLatin1String(entry.name) || filter == NameFilter(entry.name, entry.pattern))
+            return &entry;
+    return nullptr;
 }
 
 // The layout's fonts do not exist outside Windows; the fonts after them
@@ -86,21 +103,23 @@ QString DisplayText(const std::string &text) {
 TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     Q_INIT_RESOURCE(quentra); // the icon, linked in from a static library
     setupUi(this);
+    setWindowTitle(QString::fromLatin1(main_window::kFormCaption));
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/quentra-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
-    // The layout places the client area; the frame goes to 135, 168.
-    move(135, 168);
+    // The layout places the client area; the frame goes to its corner.
+    resize(main_window::kClientWidth, main_window::kClientHeight);
+    move(main_window::kLeft, main_window::kTop);
 
-    setFont(LayoutFont(kSansSerif, 11, false));
-    for (QWidget *control : {static_cast<QWidget *>(Button1), static_cast<QWidget *>(Button2),
-                             static_cast<QWidget *>(Label5), static_cast<QWidget *>(Label6)})
-        control->setFont(LayoutFont(kSansSerif, 11, true));
-    for (QWidget *control :
-         {static_cast<QWidget *>(Label7), static_cast<QWidget *>(Button3), static_cast<QWidget *>(Button4)})
-        control->setFont(LayoutFont(kSansSerif, 13, true));
-    Label8->setFont(LayoutFont(kCourierNew, 11, true));
+    setFont(LayoutFont(kSansSerif, main_window::kFormFontHeight, false));
+    for (const main_window::Control &layout : main_window::kControls) {
+        auto *control = findChild<QWidget *>(QString::fromLatin1(layout.name));
+        control->setGeometry(layout.left, layout.top, layout.width, layout.height);
+        control->setProperty("text", QString::fromLatin1(layout.caption));
+        control->setFont(LayoutFont(layout.face == main_window::Face::CourierNew ? kCourierNew : kSansSerif,
+                                    layout.fontHeight, true));
+    }
     QPalette summaryColours = Label8->palette();
     summaryColours.setColor(QPalette::Window, Qt::white);
     summaryColours.setColor(QPalette::WindowText, Qt::blue);
@@ -108,26 +127,48 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     Label8->setAutoFillBackground(true);
     Label7->adjustSize(); // its size follows its text
 
-    OpenDialog1 = new QFileDialog(this, QStringLiteral("read EpiData .not file"));
+    OpenDialog1 = new QFileDialog(this, QString::fromLatin1(main_window::kOpenDialogTitle));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::AnyFile); // a name that does not exist is taken too
+    QStringList openFilters;
+    for (const main_window::FilterEntry &entry : main_window::kOpenFilter)
 #ifdef _WIN32
-    const QString allFiles = QStringLiteral("all files (*.*)");
+        openFilters << NameFilter(entry.name, entry.pattern);
 #else
-    const QString allFiles = QStringLiteral("all files (*)"); // "*.*" would skip names without a dot
+        // "*.*" would skip names without a dot.
+        openFilters << NameFilter(entry.name, std::string(entry.pattern) == "*.*" ? "*" : entry.pattern);
 #endif
-    OpenDialog1->setNameFilters({QStringLiteral("EpiData .not file (*.not*)"), allFiles});
+    OpenDialog1->setNameFilters(openFilters);
     OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
 
-    SaveDialog1 = new QFileDialog(this, QStringLiteral("output file"));
+    SaveDialog1 = new QFileDialog(this, QString::fromLatin1(main_window::kSaveDialogTitle));
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setNameFilters({QStringLiteral("tab-delimited text (*.txt)")});
-    SaveDialog1->setDefaultSuffix(QStringLiteral("txt"));
+    QStringList saveFilters;
+    for (const main_window::SaveEntry &entry : main_window::kSaveFilter)
+        saveFilters << NameFilter(entry.name, entry.pattern);
+    SaveDialog1->setNameFilters(saveFilters);
+    SaveDialog1->setDefaultSuffix(QString::fromLatin1(main_window::kSaveFilter[0].extension));
     SaveDialog1->setOption(QFileDialog::HideNameFilterDetails);
-    // Replacing an existing file is asked about: Qt's default.
+    // Replacing an existing file is asked about: Qt's default. Choosing an
+    // entry swaps the name's extension (the dialog's own doing); a name
+    // typed without one is completed with the entry's.
+    connect(SaveDialog1, &QFileDialog::filterSelected, this, [this](const QString &filter) {
+        if (const main_window::SaveEntry *entry = SaveEntryNamed(filter))
+            SaveDialog1->setDefaultSuffix(QString::fromLatin1(entry->extension));
+    });
+
+    // The summary is copied with Ctrl+C wherever the focus is, or from its
+    // context menu; the label itself takes no focus.
+    auto *copy = new QAction(QString::fromLatin1(main_window::kCopyCommand), Label8);
+    copy->setObjectName(QStringLiteral("CopySummary"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WindowShortcut);
+    connect(copy, &QAction::triggered, this, &TForm1::CopySummary);
+    Label8->addAction(copy);
+    Label8->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -162,15 +203,28 @@ void TForm1::Button2Click() {
         // keeps it.
         SaveDialog1->setDirectory(NotesFolder());
         SaveDialog1->selectFile(OutputFileName());
+        // The entry of the current format: the first one for the proposal.
+        const main_window::SaveEntry &current = main_window::SaveEntryOf(choice_.OutputFormat());
+        SaveDialog1->selectNameFilter(NameFilter(current.name, current.pattern));
+        SaveDialog1->setDefaultSuffix(QString::fromLatin1(current.extension));
         std::optional<std::string> chosen;
-        if (SaveDialog1->exec() == QDialog::Accepted && !SaveDialog1->selectedFiles().isEmpty())
+        quentra::formats::OutputFormat entry = choice_.OutputFormat();
+        if (SaveDialog1->exec() == QDialog::Accepted && !SaveDialog1->selectedFiles().isEmpty()) {
             chosen = EightBit(QDir::toNativeSeparators(SaveDialog1->selectedFiles().first()));
-        choice_.TakeOutputFile(*this, chosen);
+            if (const main_window::SaveEntry *selected = SaveEntryNamed(SaveDialog1->selectedNameFilter()))
+                entry = selected->format;
+        }
+        choice_.TakeOutputFile(*this, chosen, entry);
     });
 }
 
 void TForm1::Button3Click() {
-    Handle([this] { run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName()); });
+    Handle([this] {
+        // TODO(format wiring): once the run takes OutputOptions, this becomes
+        // run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName(),
+        //          quentra::OutputOptions{choice_.OutputFormat()});
+        run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName());
+    });
 }
 
 void TForm1::Button4Click() {
@@ -186,13 +240,21 @@ void TForm1::OpenNotesFile(const std::string &fileName) {
 
 namespace {
 
-// The local files among what is dragged, in the platform's 8-bit form.
+// The local files among what is dragged, by the bytes of their names: a
+// name that is not UTF-8 comes percent-encoded, and decoding it to text
+// would lose its bytes.
 std::vector<std::string> DraggedFiles(const QMimeData *data) {
     std::vector<std::string> names;
     if (data && data->hasUrls())
         for (const QUrl &url : data->urls())
-            if (url.isLocalFile())
+            if (url.isLocalFile()) {
+#ifdef _WIN32
                 names.push_back(EightBit(QDir::toNativeSeparators(url.toLocalFile())));
+#else
+                names.push_back(
+                    QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+#endif
+            }
     return names;
 }
 
@@ -212,13 +274,8 @@ void TForm1::dropEvent(QDropEvent *event) {
 }
 
 void TForm1::Handle(const std::function<void()> &work) {
-    try {
-        work();
-    } catch (const std::bad_alloc &) {
-        ReportFailure(QStringLiteral("Out of memory."));
-    } catch (const std::exception &failure) {
-        ReportFailure(DisplayText(quentra::FailureReportText(failure.what())));
-    }
+    if (std::optional<std::string> failure = main_window::FailureOf(work))
+        ReportFailure(DisplayText(*failure));
     CloseLeftoverPopups();
     // Without a window manager nobody hands the keyboard back to the window
     // when a dialog closes.
@@ -227,10 +284,11 @@ void TForm1::Handle(const std::function<void()> &work) {
 }
 
 std::string TForm1::Caption(quentra::Label label) const {
-    return EightBit(label == quentra::Label::Label5 ? Label5->text() : Label6->text());
+    return label == quentra::Label::Label5 ? label5_ : label6_;
 }
 
 void TForm1::SetSummary(const std::string &text) {
+    summary_ = text;
     Label8->setText(DisplayText(text));
     Label8->repaint(); // on screen before the output file is written
 }
@@ -238,7 +296,16 @@ void TForm1::SetSummary(const std::string &text) {
 void TForm1::ShowMessage(const std::string &text) { ShowBox(QMessageBox::NoIcon, DisplayText(text)); }
 
 void TForm1::SetCaption(quentra::Label label, const std::string &text) {
-    (label == quentra::Label::Label5 ? Label5 : Label6)->setText(FromEightBit(text));
+    // The label keeps the name's bytes; it shows them as text.
+    (label == quentra::Label::Label5 ? label5_ : label6_) = text;
+    (label == quentra::Label::Label5 ? Label5 : Label6)->setText(DisplayText(text));
+}
+
+void TForm1::CopySummary() {
+    if (summary_.empty())
+        return;
+    QApplication::clipboard()->setText(
+        QString::fromStdString(main_window::ClipboardText(quentra::formats::DisplayText(summary_), "\n")));
 }
 
 void TForm1::MoveFocus(quentra::Button button) {
@@ -261,7 +328,7 @@ void TForm1::MoveFocus(quentra::Button button) {
 void TForm1::ReportFailure(const QString &text) { ShowBox(QMessageBox::Critical, text); }
 
 void TForm1::ShowBox(QMessageBox::Icon icon, const QString &text) {
-    QMessageBox box(icon, QString::fromLatin1(kTitle), text, QMessageBox::Ok, this);
+    QMessageBox box(icon, QString::fromLatin1(main_window::kApplicationTitle), text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);

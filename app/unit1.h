@@ -30,10 +30,11 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
     QString OutputFileName() const;
     QString NotesFolder() const;
     QString NotesBaseName() const;
+    quentra::formats::OutputFormat OutputFormat() const { return choice_.OutputFormat(); }
 
     // Takes a notes file named outside the open dialog (on the command
-    // line) exactly as if it had been chosen there; a relative name is
-    // taken from the current folder.
+    // line, by the bytes of its name) exactly as if it had been chosen
+    // there; a relative name is taken from the current folder.
     void OpenNotesFile(const std::string &fileName);
 
     // What a conversion run asks of the window.
@@ -48,6 +49,8 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
     void Button2Click(); // choose or accept the output file
     void Button3Click(); // convert
     void Button4Click(); // exit
+    // Puts the summary on the clipboard (Ctrl+C, or Copy in Label8's menu).
+    void CopySummary();
 
   protected:
     // A file dropped on the window is taken as if chosen in the open dialog.
@@ -63,6 +66,9 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
 
     quentra::FileChoice choice_;
     quentra::ConversionRun run_;
+    // What Label5 and Label6 show and Label8 holds, in the conversion's
+    // 8-bit form: the labels show them as text.
+    std::string label5_, label6_, summary_;
 };
 
 // A text of the conversion (8-bit, CRs as line breaks) as the window shows

@@ -2,7 +2,10 @@
 #include "conversion/file_choice.h"
 
 #include "conversion/file_names.h"
+#include "conversion/main_window.h"
 #include "conversion/platform.h"
+
+#include <utility>
 
 namespace quentra {
 
@@ -19,6 +22,7 @@ void FileChoice::TakeNotesFile(MainWindowOperations &window, const std::optional
     notesFolder_ = split.folder;
     notesBaseName_ = split.name;
     outputFileName_ = DefaultOutputFileName(notesFolder_ + notesBaseName_);
+    outputFormat_ = formats::OutputFormat::Tsv; // the proposal's ".txt"
     window.SetCaption(Label::Label6, std::string());
     window.SetSummary(std::string());
     window.MoveFocus(Button::Button2);
@@ -32,10 +36,17 @@ bool FileChoice::MayChooseOutputFile(MainWindowOperations &window) {
     return false;
 }
 
-void FileChoice::TakeOutputFile(MainWindowOperations &window, const std::optional<std::string> &chosen) {
-    if (chosen)
-        outputFileName_ = *chosen;
-    if (window.Caption(Label::Label6) == outputFileName_)
+void FileChoice::TakeOutputFile(MainWindowOperations &window, const std::optional<std::string> &chosen,
+                                formats::OutputFormat entry) {
+    bool formatChanged = false;
+    if (chosen) {
+        main_window::OutputChoice confirmed = main_window::ConfirmedOutput(*chosen, entry);
+        outputFileName_ = std::move(confirmed.fileName);
+        formatChanged = confirmed.format != outputFormat_;
+        outputFormat_ = confirmed.format;
+    }
+    // The same name in another format is another output.
+    if (window.Caption(Label::Label6) == outputFileName_ && !formatChanged)
         return;
     window.SetCaption(Label::Label6, outputFileName_);
     window.SetSummary(std::string());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "conversion/conversion_run.h"
+#include "conversion/formats/output_formats.h"
 
 #include <optional>
 #include <string>
@@ -37,22 +38,32 @@ class FileChoice {
     // to Button1, while no notes file is taken; the dialog is then not
     // opened.
     bool MayChooseOutputFile(MainWindowOperations &window);
-    // Button2: the save dialog, opened on OutputFileName() in NotesFolder(),
-    // was confirmed with `chosen`, or cancelled (nullopt), which accepts the
-    // current name. A name other than the one Label6 shows is accepted:
-    // Label6 shows it, the summary is emptied and the focus goes to Button3.
-    void TakeOutputFile(MainWindowOperations &window, const std::optional<std::string> &chosen);
+    // Button2: the save dialog, opened on OutputFileName() in NotesFolder()
+    // with the entry of OutputFormat() selected, was confirmed with `chosen`
+    // in the entry of `entry`, or cancelled (nullopt), which accepts the
+    // current name and format. A confirmed name's extension decides the
+    // format when it is one of the entries' (in any letter case), else the
+    // entry does; a name without an extension gets the entry's. A name
+    // other than the one Label6 shows, or another format, is accepted:
+    // Label6 shows the name, the summary is emptied and the focus goes to
+    // Button3.
+    void TakeOutputFile(MainWindowOperations &window, const std::optional<std::string> &chosen,
+                        formats::OutputFormat entry = formats::OutputFormat::Tsv);
 
     const std::string &NotesFileName() const { return notesFileName_; }
     const std::string &NotesFolder() const { return notesFolder_; }
     const std::string &NotesBaseName() const { return notesBaseName_; }
     const std::string &OutputFileName() const { return outputFileName_; }
+    // What the output file is written as: tab-delimited text for the
+    // proposal, until the save dialog chooses another.
+    formats::OutputFormat OutputFormat() const { return outputFormat_; }
 
   private:
     std::string notesFileName_;
     std::string notesFolder_;
     std::string notesBaseName_;
     std::string outputFileName_;
+    formats::OutputFormat outputFormat_ = formats::OutputFormat::Tsv;
 };
 
 // The notes file among the names dropped on the window: the first one that

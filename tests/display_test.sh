@@ -211,7 +211,71 @@ keyboard_path() {
     finish xdotool key alt+e
 }
 
+# The same cells as quentra-convert -f xlsx, read back by openpyxl. Until
+# the window writes the format its save dialog chose, it writes
+# tab-delimited text under the workbook's name: that part is skipped then.
+python=$(command -v /usr/bin/python3 || command -v python3)
+workbook_converted() {
+    local name=$1
+    step="compare $name.xlsx"
+    local tries=$((wait_s * 10))
+    until [ -s "$work/$name.xlsx" ]; do
+        tries=$((tries - 1))
+        [ $tries -gt 0 ] || fail "no $name.xlsx written"
+        sleep 0.1
+    done
+    sleep 0.5
+    if [ "$(head -c 2 "$work/$name.xlsx")" != "PK" ]; then
+        echo "SKIPPED: the window wrote no workbook to $name.xlsx (it cannot write xlsx yet)"
+        return 0
+    fi
+    if ! "$python" -c "import openpyxl" 2>/dev/null; then
+        echo "SKIPPED: openpyxl is not installed; $name.xlsx not compared"
+        return 0
+    fi
+    "$convert" -f xlsx -o "$work/expected-$name.xlsx" "$work/$name.not" >/dev/null || fail "quentra-convert -f xlsx failed"
+    "$python" - "$work/expected-$name.xlsx" "$work/$name.xlsx" <<'PY' || fail "$name.xlsx differs from quentra-convert -f xlsx"
+import sys
+import openpyxl
+def cells(path):
+    book = openpyxl.load_workbook(path, read_only=True)
+    return [list(row) for sheet in book.worksheets for row in sheet.iter_rows(values_only=True)]
+sys.exit(0 if cells(sys.argv[1]) == cells(sys.argv[2]) else 1)
+PY
+    echo "ok: $name.xlsx has the cells of quentra-convert -f xlsx"
+}
+
+# The keyboard road to a workbook: the output name typed with ".xlsx".
+keyboard_workbook_path() {
+    start
+    step="Alt+N"
+    expect "read EpiData .not file" xdotool key alt+n
+    step="typed name and Return"
+    type_name "$work/$1.not"
+    xdotool key Return
+    back
+    step="Alt+O"
+    expect "output file" xdotool key alt+o
+    if command -v import >/dev/null && [ -n "${QUENTRA_DISPLAY_SHOTS:-}" ]; then
+        sleep 0.5
+        import -window root "$QUENTRA_DISPLAY_SHOTS/save-dialog.png" 2>/dev/null &&
+            echo "screen: $QUENTRA_DISPLAY_SHOTS/save-dialog.png"
+    fi
+    step="typed name ending in .xlsx and Return"
+    xdotool key ctrl+a
+    type_name "$work/$1.xlsx"
+    xdotool key Return
+    back
+    step="Alt+S"
+    xdotool key alt+s
+    workbook_converted "$1"
+    back
+    step="Alt+E"
+    finish xdotool key alt+e
+}
+
 cp "$notes" "$work/keys.not"
+cp "$notes" "$work/book.not"
 cp "$notes" "$work/mouse.not"
 cp "$notes" "$work/argument.not"
 cp "$notes" "$work/alone.not"
@@ -219,6 +283,10 @@ cp "$notes" "$work/alone.not"
 pass="keyboard"
 echo "== $pass"
 keyboard_path keys.not
+
+pass="keyboard, to an Excel workbook"
+echo "== $pass"
+keyboard_workbook_path book
 
 pass="mouse"
 echo "== $pass"

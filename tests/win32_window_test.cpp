@@ -35,6 +35,7 @@ struct DialogSeen {
     std::string title, filter, fileName, initialDir, defaultExtension;
     DWORD filterIndex = 0;
     DWORD flags = 0;
+    bool hooked = false;
 };
 
 struct BoxSeen {
@@ -58,8 +59,28 @@ class ScriptedDialogs : public Dialogs {
     std::deque<std::optional<std::string>> answers;
     std::vector<DialogSeen> dialogs;
     std::vector<BoxSeen> boxes;
+    // The entries (from 1) that the next save dialogs are left on; the one
+    // they opened on when none is queued.
+    std::deque<DWORD> entries;
     // Thrown from the next file dialog instead of an answer.
     std::function<void()> failure;
+    // The context menus shown: their items, and what was picked in them.
+    std::vector<std::vector<std::string>> menus;
+    bool pickFirstItem = true;
+
+    UINT ShowMenu(HMENU menu, int, int, HWND) override {
+        std::vector<std::string> items;
+        UINT first = 0;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char text[64] = "";
+            GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+            items.push_back(text);
+            if (i == 0 && !(GetMenuState(menu, 0, MF_BYPOSITION) & MF_GRAYED))
+                first = GetMenuItemID(menu, 0);
+        }
+        menus.push_back(items);
+        return pickFirstItem ? first : 0;
+    }
 
     BOOL OpenFileName(OPENFILENAMEA &dialog) override { return Answer(dialog, false); }
     BOOL SaveFileName(OPENFILENAMEA &dialog) override { return Answer(dialog, true); }
@@ -80,7 +101,12 @@ class ScriptedDialogs : public Dialogs {
         seen.initialDir = dialog.lpstrInitialDir ? dialog.lpstrInitialDir : "";
         seen.defaultExtension = dialog.lpstrDefExt ? dialog.lpstrDefExt : "";
         seen.flags = dialog.Flags;
+        seen.hooked = dialog.lpfnHook != nullptr;
         dialogs.push_back(seen);
+        if (save && !entries.empty()) {
+            dialog.nFilterIndex = entries.front();
+            entries.pop_front();
+        }
         if (failure) {
             auto fail = std::move(failure);
             failure = nullptr;
@@ -252,15 +278,26 @@ TEST_F(Win32Window, ControlsFollowTheLayout) {
         int fontHeight;
         const char *face;
     };
-    const Row rows[] = {
-        {form->Button1, {23, 60, 139, 86}, "EpiData &notes file", 11, "MS Sans Serif"},
-        {form->Label5, {145, 66, 766, 92}, "", 11, "MS Sans Serif"},
-        {form->Button2, {23, 105, 139, 131}, "&Output file", 11, "MS Sans Serif"},
-        {form->Label6, {145, 111, 766, 137}, "", 11, "MS Sans Serif"},
-        {form->Label8, {23, 150, 768, 296}, "", 11, "Courier New"},
-        {form->Button3, {23, 315, 169, 350}, "&Start conversion", 13, "MS Sans Serif"},
-        {form->Button4, {190, 315, 291, 350}, "&Exit", 13, "MS Sans Serif"},
-    };
+    // The shared layout (its values are checked in the library's tests).
+    std::vector<Row> rows;
+    for (const quentra::main_window::Control &c : quentra::main_window::kControls) {
+        const std::string name = c.name;
+        if (name == "Label7")
+            continue; // as wide as its text: below
+        HWND control = name == "Button1"   ? form->Button1
+                       : name == "Button2" ? form->Button2
+                       : name == "Button3" ? form->Button3
+                       : name == "Button4" ? form->Button4
+                       : name == "Label5"  ? form->Label5
+                       : name == "Label6"  ? form->Label6
+                                           : form->Label8;
+        rows.push_back({control,
+                        {c.left, c.top, c.left + c.width, c.top + c.height},
+                        c.caption,
+                        c.fontHeight,
+                        c.face == quentra::main_window::Face::CourierNew ? "Courier New" : "MS Sans Serif"});
+    }
+    ASSERT_EQ(rows.size(), 7u);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.caption);
         RECT rect = ClientRect(row.control, form->Handle());
@@ -280,7 +317,7 @@ TEST_F(Win32Window, ControlsFollowTheLayout) {
     RECT title = ClientRect(form->Label7, form->Handle());
     EXPECT_EQ(title.left, 182);
     EXPECT_EQ(title.top, 22);
-    EXPECT_EQ(Text(form->Label7), "Quentra: Convert EpiData notes file into tab-delimited text file");
+    EXPECT_EQ(Text(form->Label7), quentra::main_window::TitleText());
     EXPECT_EQ(FontOf(form->Label7).lfHeight, -13);
     HDC dc = GetDC(form->Label7);
     HGDIOBJ previous =
@@ -357,7 +394,7 @@ TEST_F(Win32Window, FileDialogsOpenWithTheirSettings) {
     for (const DialogSeen &open : {dialogs.dialogs[0], dialogs.dialogs[2]}) {
         EXPECT_FALSE(open.save);
         EXPECT_EQ(open.owner, form->Handle());
-        EXPECT_EQ(open.title, "read EpiData .not file");
+        EXPECT_EQ(open.title, quentra::main_window::kOpenDialogTitle);
         EXPECT_EQ(open.filter, "EpiData .not file|*.not*|all files|*.*");
         EXPECT_EQ(open.filterIndex, 1u);
         EXPECT_EQ(open.defaultExtension, "");
@@ -371,18 +408,117 @@ TEST_F(Win32Window, FileDialogsOpenWithTheirSettings) {
     for (const DialogSeen &save : {dialogs.dialogs[1], dialogs.dialogs[3], dialogs.dialogs[4]}) {
         EXPECT_TRUE(save.save);
         EXPECT_EQ(save.owner, form->Handle());
-        EXPECT_EQ(save.title, "output file");
-        EXPECT_EQ(save.filter, "tab-delimited text|*.txt");
+        EXPECT_EQ(save.title, quentra::main_window::kSaveDialogTitle);
+        EXPECT_EQ(save.filter, "tab-delimited text|*.txt|Excel workbook|*.xlsx|CSV, UTF-8|*.csv|"
+                               "Stata dataset|*.dta|SPSS dataset|*.sav");
         EXPECT_EQ(save.filterIndex, 1u);
         EXPECT_EQ(save.defaultExtension, "txt");
         EXPECT_EQ(save.initialDir, dir.Path() + "\\"); // the notes file's folder, every time
-        EXPECT_EQ(save.flags,
-                  DWORD{OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER});
+        // The hook swaps the extension when another type is chosen.
+        EXPECT_EQ(save.flags, DWORD{OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER |
+                                    OFN_ENABLEHOOK});
+        EXPECT_TRUE(save.hooked);
     }
     // Every opening starts from the current output name.
     EXPECT_EQ(dialogs.dialogs[1].fileName, notes + ".txt");
     EXPECT_EQ(dialogs.dialogs[3].fileName, notes + ".txt");
     EXPECT_EQ(dialogs.dialogs[4].fileName, Path("elsewhere.txt"));
+}
+
+TEST_F(Win32Window, EachSaveDialogEntryRecordsItsFormat) {
+    using quentra::formats::OutputFormat;
+    const struct {
+        DWORD entry;
+        const char *name; // as the dialog gives it back
+        OutputFormat format;
+        const char *extension;
+    } cases[] = {
+        {1, "out.txt", OutputFormat::Tsv, "txt"}, {2, "out.xlsx", OutputFormat::Xlsx, "xlsx"},
+        {3, "out.csv", OutputFormat::Csv, "csv"}, {4, "out.dta", OutputFormat::Dta, "dta"},
+        {5, "out.sav", OutputFormat::Sav, "sav"}, {1, "out.XLSX", OutputFormat::Xlsx, "xlsx"},
+        {4, "out.dat", OutputFormat::Dta, "dta"}, {5, "table", OutputFormat::Sav, "sav"},
+    };
+    const std::string notes = WriteNotes("study.not", Fixture("example1.not"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ChooseNotes(Path(std::string("n") + c.name + ".not"));
+        dialogs.entries.push_back(c.entry);
+        ChooseOutput(Path(c.name));
+        EXPECT_EQ(form->Choice().OutputFormat(), c.format);
+        const std::string accepted = std::string(c.name) == "table" ? "table.sav" : c.name;
+        EXPECT_EQ(Text(form->Label6), Path(accepted));
+        EXPECT_EQ(GetFocus(), form->Button3);
+        // Opened again on that entry; Cancel keeps the name and the format.
+        ChooseOutput(std::nullopt);
+        EXPECT_EQ(dialogs.dialogs.back().filterIndex, quentra::main_window::SaveEntryIndex(c.format) + 1);
+        EXPECT_EQ(dialogs.dialogs.back().defaultExtension, c.extension);
+        EXPECT_EQ(form->Choice().OutputFormat(), c.format);
+        EXPECT_EQ(Text(form->Label6), Path(accepted));
+    }
+    // Cancel right after a notes file: the proposal, as text, whatever entry
+    // the dialog was left on.
+    ChooseNotes(notes);
+    dialogs.entries.push_back(2);
+    ChooseOutput(std::nullopt);
+    EXPECT_EQ(Text(form->Label6), notes + ".txt");
+    EXPECT_EQ(form->Choice().OutputFormat(), OutputFormat::Tsv);
+}
+
+TEST_F(Win32Window, SummaryCopiedWithCtrlCOrItsMenu) {
+    const std::string notes = WriteNotes("study.not", Fixture("summary.not"));
+    ChooseNotes(notes);
+    ChooseOutput(std::nullopt);
+    Click(form->Button3);
+    std::string expected = Fixture("summary.summary");
+    expected.pop_back();
+    std::string crlf;
+    for (char c : expected)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+    auto clipboard = [this] {
+        std::string text;
+        if (OpenClipboard(form->Handle())) {
+            if (HANDLE data = GetClipboardData(CF_TEXT)) {
+                text = static_cast<const char *>(GlobalLock(data));
+                GlobalUnlock(data);
+            }
+            CloseClipboard();
+        }
+        return text;
+    };
+    auto clear = [this] {
+        ASSERT_TRUE(OpenClipboard(form->Handle()));
+        EmptyClipboard();
+        CloseClipboard();
+    };
+    for (HWND button : {form->Button1, form->Button2, form->Button3, form->Button4}) {
+        clear();
+        SetFocus(button);
+        // Ctrl+C as the keyboard's translation delivers it.
+        MSG ctrlC{button, WM_CHAR, 3, 0x002E0001, 0, {0, 0}};
+        EXPECT_TRUE(form->DialogMessage(ctrlC));
+        Pump(*form);
+        EXPECT_EQ(clipboard(), crlf);
+        EXPECT_EQ(GetFocus(), button);
+    }
+
+    // The menu on the summary, not beside it.
+    RECT summary;
+    GetWindowRect(form->Label8, &summary);
+    clear();
+    SetFocus(form->Button4);
+    SendMessageA(form->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->Handle()),
+                 MAKELPARAM(summary.left + 40, summary.top + 40));
+    ASSERT_EQ(dialogs.menus.size(), 1u);
+    EXPECT_EQ(dialogs.menus[0], std::vector<std::string>{"Copy"});
+    EXPECT_EQ(clipboard(), crlf);
+    EXPECT_EQ(GetFocus(), form->Button4);
+    RECT exit;
+    GetWindowRect(form->Button4, &exit);
+    SendMessageA(form->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->Button4),
+                 MAKELPARAM(exit.left + 5, exit.top + 5));
+    EXPECT_EQ(dialogs.menus.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 TEST_F(Win32Window, ChoosingAndConvertingWalksThroughTheButtons) {

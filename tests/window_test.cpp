@@ -4,7 +4,12 @@
 
 #include "unit1.h"
 
+#include "conversion/main_window.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,10 +25,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
+
+namespace main_window = quentra::main_window;
+using quentra::formats::OutputFormat;
 
 namespace {
 
@@ -83,6 +92,35 @@ void AnswerFileDialog(const QString &fileName, DialogSeen *seen = nullptr) {
             name->setText(fileName);
             static_cast<QDialog *>(dialog)->accept();
         }
+    });
+}
+
+// Answers the next save dialog as a user would: the entry `entry` of its
+// type list chosen (none when negative), then `typed` typed over the name
+// (the name shown kept when it is empty) and confirmed; records the name
+// the dialog showed once the entry was chosen.
+void AnswerSaveDialog(int entry, const QString &typed, QString *nameAfterEntry = nullptr,
+                      QString *entryShown = nullptr, bool confirm = true) {
+    WhenModal<QFileDialog>([=](QFileDialog *dialog) {
+        if (entryShown)
+            *entryShown = dialog->selectedNameFilter();
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(types && name);
+        if (entry >= 0) {
+            // What the list sends when the user picks an entry.
+            types->setCurrentIndex(entry);
+            emit types->activated(entry);
+            emit types->textActivated(types->itemText(entry));
+        }
+        if (nameAfterEntry)
+            *nameAfterEntry = name->text();
+        if (!typed.isEmpty())
+            name->setText(typed);
+        if (confirm)
+            static_cast<QDialog *>(dialog)->accept();
+        else
+            dialog->reject();
     });
 }
 
@@ -204,13 +242,12 @@ class WindowTest : public QObject {
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<int>("pixelSize");
-        QTest::addRow("Button1") << "Button1" << QRect(23, 60, 116, 26) << "EpiData &notes file" << 11;
-        QTest::addRow("Label5") << "Label5" << QRect(145, 66, 621, 26) << "" << 11;
-        QTest::addRow("Button2") << "Button2" << QRect(23, 105, 116, 26) << "&Output file" << 11;
-        QTest::addRow("Label6") << "Label6" << QRect(145, 111, 621, 26) << "" << 11;
-        QTest::addRow("Label8") << "Label8" << QRect(23, 150, 745, 146) << "" << 11;
-        QTest::addRow("Button3") << "Button3" << QRect(23, 315, 146, 35) << "&Start conversion" << 13;
-        QTest::addRow("Button4") << "Button4" << QRect(190, 315, 101, 35) << "&Exit" << 13;
+        // The shared layout (its values are checked in the library's tests);
+        // the title's width follows its text.
+        for (const main_window::Control &c : main_window::kControls)
+            if (QLatin1String(c.name) != QLatin1String("Label7"))
+                QTest::addRow("%s", c.name) << c.name << QRect(c.left, c.top, c.width, c.height)
+                                            << QString::fromLatin1(c.caption) << c.fontHeight;
     }
     void controls() {
         QFETCH(QString, name);
@@ -393,7 +430,9 @@ class WindowTest : public QObject {
         AnswerFileDialog(QString(), &seen);
         form->Button2->click();
         QCOMPARE(seen.title, QStringLiteral("output file"));
-        QCOMPARE(seen.nameFilters, QStringList{QStringLiteral("tab-delimited text (*.txt)")});
+        QCOMPARE(seen.nameFilters,
+                 QStringList({"tab-delimited text (*.txt)", "Excel workbook (*.xlsx)", "CSV, UTF-8 (*.csv)",
+                              "Stata dataset (*.dta)", "SPSS dataset (*.sav)"}));
         QCOMPARE(seen.defaultSuffix, QStringLiteral("txt"));
         QCOMPARE(seen.acceptMode, QFileDialog::AcceptSave);
         QVERIFY(seen.confirmsOverwrite);
@@ -402,6 +441,129 @@ class WindowTest : public QObject {
         // Cancelling right after a notes file accepts the default name.
         QCOMPARE(form->Label6->text(), Path("study.not.txt"));
         QCOMPARE(Focus(), form->Button3);
+    }
+
+    // Each entry of the save dialog: the proposal takes the entry's
+    // extension, and the accepted output its format.
+    void saveDialogEntries_data() {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::addRow("tab-delimited text") << 0 << "study.not.txt" << int(OutputFormat::Tsv);
+        QTest::addRow("Excel workbook") << 1 << "study.not.xlsx" << int(OutputFormat::Xlsx);
+        QTest::addRow("CSV, UTF-8") << 2 << "study.not.csv" << int(OutputFormat::Csv);
+        QTest::addRow("Stata dataset") << 3 << "study.not.dta" << int(OutputFormat::Dta);
+        QTest::addRow("SPSS dataset") << 4 << "study.not.sav" << int(OutputFormat::Sav);
+    }
+    void saveDialogEntries() {
+        QFETCH(int, entry);
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        ChooseNotes(Path("study.not"));
+        QString shown, entryShown;
+        AnswerSaveDialog(entry, QString(), &shown, &entryShown);
+        form->Button2->click();
+        QCOMPARE(entryShown, QStringLiteral("tab-delimited text")); // preselected
+        QCOMPARE(shown, name);
+        QCOMPARE(form->Label6->text(), Path(name));
+        QCOMPARE(int(form->OutputFormat()), format);
+        QCOMPARE(Focus(), form->Button3);
+
+        // Opened again, the dialog shows that entry; Cancel keeps name and
+        // format.
+        entryShown.clear();
+        AnswerSaveDialog(-1, QString(), nullptr, &entryShown, false);
+        form->Button2->click();
+        QCOMPARE(entryShown, QString::fromLatin1(main_window::kSaveFilter[entry].name));
+        QCOMPARE(int(form->OutputFormat()), format);
+        QCOMPARE(form->Label6->text(), Path(name));
+    }
+
+    // A typed name's own extension decides; else the entry does, and a
+    // name without an extension gets the entry's.
+    void typedExtensionRule_data() {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("accepted");
+        QTest::addColumn<int>("format");
+        QTest::addRow("xlsx typed, text chosen") << 0 << "typed.xlsx"
+                                                 << "typed.xlsx" << int(OutputFormat::Xlsx);
+        QTest::addRow("upper case") << 4 << "TYPED.CSV"
+                                    << "TYPED.CSV" << int(OutputFormat::Csv);
+        QTest::addRow("no extension") << 3 << "plain"
+                                      << "plain.dta" << int(OutputFormat::Dta);
+        QTest::addRow("other extension") << 4 << "table.dat"
+                                         << "table.dat" << int(OutputFormat::Sav);
+    }
+    void typedExtensionRule() {
+        QFETCH(int, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, accepted);
+        QFETCH(int, format);
+        ChooseNotes(Path("study.not"));
+        AnswerSaveDialog(entry, Path(typed));
+        form->Button2->click();
+        QCOMPARE(form->Label6->text(), Path(accepted));
+        QCOMPARE(int(form->OutputFormat()), format);
+    }
+
+    void cancelKeepsTheProposalAndItsFormat() {
+        ChooseNotes(Path("study.not"));
+        AnswerSaveDialog(1, QString()); // the proposal, as a workbook
+        form->Button2->click();
+        form->Button1->setFocus();
+        AnswerFileDialog(QString());
+        form->Button2->click();
+        QCOMPARE(form->Label6->text(), Path("study.not.xlsx"));
+        QCOMPARE(int(form->OutputFormat()), int(OutputFormat::Xlsx));
+        QCOMPARE(Focus(), form->Button1);
+        // The same name in another format is a new choice.
+        WriteNotes("study.not", Fixture("example1.not"));
+        form->Button3->click();
+        QVERIFY(!form->Label8->text().isEmpty());
+        // Written by the run: replacing it is asked about.
+        WhenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+        AnswerSaveDialog(4, Path("study.not.xlsx"));
+        form->Button2->click();
+        QCOMPARE(int(form->OutputFormat()), int(OutputFormat::Xlsx)); // the name's extension decides
+        QVERIFY(!form->Label8->text().isEmpty());
+        AnswerSaveDialog(4, Path("study.not.out"));
+        form->Button2->click();
+        QCOMPARE(int(form->OutputFormat()), int(OutputFormat::Sav));
+        QVERIFY(form->Label8->text().isEmpty());
+        // A new notes file proposes text again.
+        ChooseNotes(Path("other.not"));
+        QCOMPARE(int(form->OutputFormat()), int(OutputFormat::Tsv));
+    }
+
+    // Ctrl+C wherever the focus is, or Copy in the summary's menu: the
+    // whole summary, with the platform's line breaks.
+    void summaryCopy() {
+        WriteNotes("study.not", Fixture("summary.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput();
+        form->Button3->click();
+        QString expected = QString::fromLatin1(Fixture("summary.summary"));
+        expected.chop(1);
+        QCOMPARE(Focus(), form->Button4);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        for (QPushButton *button : {form->Button1, form->Button2, form->Button3, form->Button4}) {
+            QApplication::clipboard()->setText(QStringLiteral("before"));
+            button->setFocus();
+            QTest::keyClick(button, Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QApplication::clipboard()->text(), expected);
+            QCOMPARE(Focus(), button);
+        }
+        QCOMPARE(form->Label8->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(form->Label8->actions().size(), 1);
+        QAction *copy = form->Label8->actions().first();
+        QCOMPARE(copy->text(), QStringLiteral("Copy"));
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        copy->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+        QCOMPARE(form->Label8->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(Focus(), form->Button4);
     }
 
     void saveDialogNamesTheCurrentOutputEveryTime() {
@@ -662,6 +824,30 @@ class WindowTest : public QObject {
         form->Button3->click();
         QVERIFY2(form->Label8->text().contains("EpiData .rec-file: " + shown + "\n"),
                  qPrintable(form->Label8->text()));
+    }
+
+    // A name that is not UTF-8, dropped from a file manager (which sends
+    // its bytes percent-encoded): taken by its bytes, shown in Windows-1252.
+    void eightBitDroppedName() {
+        const QByteArray name = QFile::encodeName(dir->path()) + "/caf\xE9.not";
+        {
+            QFile file(QFile::decodeName(name));
+            std::FILE *raw = std::fopen(name.constData(), "wb");
+            QVERIFY(raw);
+            const QByteArray notes = Fixture("example1.not");
+            std::fwrite(notes.constData(), 1, static_cast<size_t>(notes.size()), raw);
+            std::fclose(raw);
+        }
+        const QUrl url = QUrl::fromEncoded("file://" + name.toPercentEncoding("/"));
+        QVERIFY(Drop(form.get(), {url}));
+        QCOMPARE(form->Label5->text(), dir->path() + QStringLiteral("/caf\u00E9.not"));
+        AcceptOutput();
+        QCOMPARE(form->Label6->text(), dir->path() + QStringLiteral("/caf\u00E9.not.txt"));
+        form->Button3->click();
+        QCOMPARE(Focus(), form->Button4);
+        std::FILE *output = std::fopen((name + ".txt").constData(), "rb");
+        QVERIFY2(output, "the output is not named by the notes file's bytes");
+        std::fclose(output);
     }
 
     void namesBeyondAscii() {

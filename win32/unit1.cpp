@@ -3,7 +3,9 @@
 
 #include "conversion/platform.h"
 
+#include <dlgs.h>
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <cstring>
 #include <new>
@@ -11,13 +13,55 @@
 #include <stdexcept>
 #include <vector>
 
-const char kFormCaption[] = "Quentra 1.0";
-const char kApplicationTitle[] = "Quentra";
 const char kFormClassName[] = "TForm1";
+
+namespace main_window = quentra::main_window;
 
 namespace {
 
-const char kTitleText[] = "Quentra: Convert EpiData notes file into tab-delimited text file";
+// A filter of the common dialogs: "name\0pattern\0" for each entry, and a
+// NUL at its end.
+template <class Entries> std::string DialogFilter(const Entries &entries) {
+    std::string filter;
+    for (const auto &entry : entries) {
+        filter += entry.name;
+        filter += '\0';
+        filter += entry.pattern;
+        filter += '\0';
+    }
+    return filter + '\0';
+}
+
+// The hook of the save dialog. Choosing another type swaps the extension
+// of the name in the dialog for the entry's, and makes it the default
+// extension for a name typed without one; Wine's dialog does neither.
+UINT_PTR CALLBACK SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
+    if (message != WM_NOTIFY)
+        return 0;
+    const auto *notice = reinterpret_cast<const OFNOTIFYA *>(lParam);
+    if (notice->hdr.code != CDN_TYPECHANGE)
+        return 0;
+    const DWORD index = notice->lpOFN->nFilterIndex;
+    if (index < 1 || index > main_window::kSaveFilter.size())
+        return 0;
+    const main_window::SaveEntry &entry = main_window::kSaveFilter[index - 1];
+    HWND dialog = GetParent(hook);
+    CommDlg_OpenSave_SetDefExt(dialog, entry.extension);
+    const LRESULT length = CommDlg_OpenSave_GetSpec(dialog, nullptr, 0);
+    if (length <= 0)
+        return 0;
+    std::string name(static_cast<std::size_t>(length), '\0');
+    CommDlg_OpenSave_GetSpec(dialog, name.data(), static_cast<int>(length));
+    name.resize(std::strlen(name.c_str()));
+    const std::string swapped = main_window::SwapExtension(name, entry.format);
+    if (swapped != name) {
+        // The name field: a combo box in the newer layout, an edit field in
+        // the older one.
+        CommDlg_OpenSave_SetControlText(dialog, cmb13, swapped.c_str());
+        CommDlg_OpenSave_SetControlText(dialog, edt1, swapped.c_str());
+    }
+    return 0;
+}
 
 // A common file dialog's settings, with the buffer for its file name,
 // which holds `fileName` to start from; its room is far beyond any path the
@@ -84,20 +128,22 @@ TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
 
     // The family tells the font mapper what to take where a face is
     // missing (under Wine, for instance).
-    boldFont_ = MakeFont("MS Sans Serif", 11, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS);
-    largeFont_ = MakeFont("MS Sans Serif", 13, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS);
-    summaryFont_ = MakeFont("Courier New", 11, ANSI_CHARSET, FIXED_PITCH | FF_MODERN);
+    // The layout has three fonts: the sans serif at 11 and 13 pixels, and
+    // Courier New at 11 for the summary.
+    boldFont_ = MakeFont(main_window::kSansSerifFace, 11, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS);
+    largeFont_ = MakeFont(main_window::kSansSerifFace, 13, DEFAULT_CHARSET, VARIABLE_PITCH | FF_SWISS);
+    summaryFont_ = MakeFont(main_window::kCourierNewFace, 11, ANSI_CHARSET, FIXED_PITCH | FF_MODERN);
     white_ = CreateSolidBrush(RGB(255, 255, 255));
 
     // The layout gives the client area; the frame goes around it, its
     // corner at 135, 168.
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     const DWORD extendedStyle = WS_EX_ACCEPTFILES;
-    RECT frame{0, 0, Scaled(792), Scaled(369)};
+    RECT frame{0, 0, Scaled(main_window::kClientWidth), Scaled(main_window::kClientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
-    handle_ =
-        CreateWindowExA(extendedStyle, kFormClassName, kFormCaption, style, 135, 168,
-                        frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    handle_ = CreateWindowExA(extendedStyle, kFormClassName, kFormCaption, style, main_window::kLeft,
+                              main_window::kTop, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                              nullptr, instance, this);
     if (!handle_) {
         const DWORD error = GetLastError();
         DeleteFonts();
@@ -144,21 +190,40 @@ void TForm1::CreateControls() {
     // the tab order. Labels show plain text: no "&" accelerators.
     const DWORD label = SS_LEFT | SS_NOPREFIX;
     const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
-    Label7 = CreateControl("STATIC", kTitleText, SS_LEFTNOWORDWRAP | SS_NOPREFIX, kLabel7, 182, 22, 435, 16,
-                           largeFont_);
-    Button1 = CreateControl("BUTTON", "EpiData &notes file", button, kButton1, 23, 60, 116, 26, boldFont_);
-    Label5 = CreateControl("STATIC", "", label, kLabel5, 145, 66, 621, 26, boldFont_);
-    Button2 = CreateControl("BUTTON", "&Output file", button, kButton2, 23, 105, 116, 26, boldFont_);
-    Label6 = CreateControl("STATIC", "", label, kLabel6, 145, 111, 621, 26, boldFont_);
-    Label8 = CreateControl("STATIC", "", label, kLabel8, 23, 150, 745, 146, summaryFont_);
-    Button3 = CreateControl("BUTTON", "&Start conversion", button, kButton3, 23, 315, 146, 35, largeFont_);
-    Button4 = CreateControl("BUTTON", "&Exit", button, kButton4, 190, 315, 101, 35, largeFont_);
+    struct Made {
+        const char *name;
+        HWND *control;
+        int id;
+        DWORD style;
+    };
+    const Made made[] = {
+        {"Label7", &Label7, kLabel7, SS_LEFTNOWORDWRAP | SS_NOPREFIX},
+        {"Button1", &Button1, kButton1, button},
+        {"Label5", &Label5, kLabel5, label},
+        {"Button2", &Button2, kButton2, button},
+        {"Label6", &Label6, kLabel6, label},
+        {"Label8", &Label8, kLabel8, label},
+        {"Button3", &Button3, kButton3, button},
+        {"Button4", &Button4, kButton4, button},
+    };
+    for (const main_window::Control &layout : main_window::kControls) {
+        for (const Made &m : made) {
+            if (std::strcmp(m.name, layout.name) != 0)
+                continue;
+            HFONT font = layout.face == main_window::Face::CourierNew ? summaryFont_
+                         : layout.fontHeight == 13                    ? largeFont_
+                                                                      : boldFont_;
+            *m.control = CreateControl(layout.kind == main_window::ControlKind::Button ? "BUTTON" : "STATIC",
+                                       layout.caption, m.style, m.id, layout.left, layout.top, layout.width,
+                                       layout.height, font);
+        }
+    }
 
     // The title's size follows its text.
     HDC dc = GetDC(Label7);
     HGDIOBJ previous = SelectObject(dc, largeFont_);
     RECT text{0, 0, 0, 0};
-    DrawTextA(dc, kTitleText, -1, &text, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextA(dc, main_window::TitleText(), -1, &text, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
     ReleaseDC(Label7, dc);
     SetWindowPos(Label7, nullptr, 0, 0, text.right, text.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -236,6 +301,9 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
         Guarded([this, wParam] { DroppedFiles(reinterpret_cast<HDROP>(wParam)); });
         return 0;
+    case WM_CONTEXTMENU:
+        Guarded([this, lParam] { SummaryMenu(lParam); });
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -257,6 +325,13 @@ HWND TForm1::AcceleratedButton(char key) const {
 bool TForm1::DialogMessage(MSG &message) {
     if (!handle_)
         return false;
+    const bool ours = message.hwnd == handle_ || IsChild(handle_, message.hwnd);
+    // Ctrl+C (translated to the character 3) copies the summary wherever
+    // the focus is.
+    if (message.message == WM_CHAR && message.wParam == 3 && ours && IsWindowEnabled(handle_)) {
+        Guarded([this] { CopySummary(); });
+        return true;
+    }
     // The marked letter presses its button where the focus is, and moves no
     // focus of its own: a dialog and a choice left unchanged leave the
     // focus where it was.
@@ -274,19 +349,14 @@ bool TForm1::DialogMessage(MSG &message) {
 template <class Handler> void TForm1::Guarded(Handler handler) {
     // Nothing may leave a window procedure: the failure is reported here,
     // as the message loop of the platform the program was drawn for does.
-    try {
-        handler();
-    } catch (const std::bad_alloc &) {
-        ReportFailure("Out of memory.");
-    } catch (const std::exception &failure) {
-        ReportFailure(quentra::FailureReportText(failure.what()));
-    }
+    if (std::optional<std::string> failure = main_window::FailureOf(handler))
+        ReportFailure(*failure);
 }
 
 void TForm1::Button1Click() {
     // The last choice is offered again.
-    FileDialog open(handle_, "read EpiData .not file", "EpiData .not file\0*.not*\0all files\0*.*\0",
-                    choice_.NotesFileName());
+    const std::string filter = DialogFilter(main_window::kOpenFilter);
+    FileDialog open(handle_, main_window::kOpenDialogTitle, filter.c_str(), choice_.NotesFileName());
     // A name that does not exist is taken too: the conversion reports it.
     open.settings.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
     choice_.TakeNotesFile(*this, open.Result(dialogs_.OpenFileName(open.settings)));
@@ -295,14 +365,64 @@ void TForm1::Button1Click() {
 void TForm1::Button2Click() {
     if (!choice_.MayChooseOutputFile(*this))
         return;
-    FileDialog save(handle_, "output file", "tab-delimited text\0*.txt\0", choice_.OutputFileName());
+    const std::string filter = DialogFilter(main_window::kSaveFilter);
+    FileDialog save(handle_, main_window::kSaveDialogTitle, filter.c_str(), choice_.OutputFileName());
     save.settings.lpstrInitialDir = choice_.NotesFolder().empty() ? nullptr : choice_.NotesFolder().c_str();
-    save.settings.lpstrDefExt = "txt";
-    save.settings.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
-    choice_.TakeOutputFile(*this, save.Result(dialogs_.SaveFileName(save.settings)));
+    // The entry of the current format: the first one for the proposal.
+    const main_window::SaveEntry &current = main_window::SaveEntryOf(choice_.OutputFormat());
+    save.settings.nFilterIndex = static_cast<DWORD>(main_window::SaveEntryIndex(choice_.OutputFormat()) + 1);
+    save.settings.lpstrDefExt = current.extension;
+    save.settings.Flags =
+        OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
+    save.settings.lpfnHook = SaveDialogHook;
+    const BOOL confirmed = dialogs_.SaveFileName(save.settings);
+    const DWORD entry = save.settings.nFilterIndex;
+    choice_.TakeOutputFile(*this, save.Result(confirmed),
+                           entry >= 1 && entry <= main_window::kSaveFilter.size()
+                               ? main_window::kSaveFilter[entry - 1].format
+                               : choice_.OutputFormat());
 }
 
-void TForm1::Button3Click() { run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName()); }
+void TForm1::Button3Click() {
+    // TODO(format wiring): once the run takes OutputOptions, this becomes
+    // run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName(),
+    //          quentra::OutputOptions{choice_.OutputFormat()});
+    run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName());
+}
+
+void TForm1::CopySummary() {
+    if (summary_.empty() || !OpenClipboard(handle_))
+        return;
+    // 8-bit text in the system code page, with Windows' line breaks.
+    const std::string text = main_window::ClipboardText(Displayed(summary_), "\r\n");
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
+        std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
+        GlobalUnlock(memory);
+        EmptyClipboard();
+        if (!SetClipboardData(CF_TEXT, memory))
+            GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+void TForm1::SummaryMenu(LPARAM screenPoint) {
+    // Only a click on the summary: its label, taking no mouse input of its
+    // own, leaves the menu to the window.
+    POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+    if (screenPoint == -1)
+        return; // the keyboard's menu key: the focus is always on a button
+    RECT summary;
+    GetWindowRect(Label8, &summary);
+    if (!PtInRect(&summary, at))
+        return;
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING | (summary_.empty() ? MF_GRAYED : 0), kCopySummary,
+                main_window::kCopyCommand);
+    const UINT command = dialogs_.ShowMenu(menu, at.x, at.y, handle_);
+    DestroyMenu(menu);
+    if (command == kCopySummary)
+        CopySummary();
+}
 
 void TForm1::Button4Click() { SendMessageA(handle_, WM_CLOSE, 0, 0); }
 
@@ -335,6 +455,7 @@ void TForm1::SetCaption(quentra::Label label, const std::string &text) {
 }
 
 void TForm1::SetSummary(const std::string &text) {
+    summary_ = text;
     SetWindowTextA(Label8, Displayed(text).c_str());
     UpdateWindow(Label8); // on screen before the output file is written
 }

@@ -8,6 +8,7 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/file_choice.h"
+#include "conversion/main_window.h"
 
 // windows.h first: the other system headers build on it.
 #include <windows.h>
@@ -28,6 +29,11 @@ class Dialogs {
     virtual int ShowBox(HWND owner, const char *text, const char *caption, UINT type) {
         return ::MessageBoxA(owner, text, caption, type);
     }
+    // A context menu at the screen point x, y; the command chosen, or 0.
+    virtual UINT ShowMenu(HMENU menu, int x, int y, HWND owner) {
+        return static_cast<UINT>(
+            TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr));
+    }
 };
 
 // Control identifiers; the buttons' are their WM_COMMAND identifiers.
@@ -40,10 +46,11 @@ enum ControlId : int {
     kLabel6,
     kLabel7,
     kLabel8,
+    kCopySummary = 301, // the summary's context menu
 };
 
-extern const char kFormCaption[];      // "Quentra 1.0"
-extern const char kApplicationTitle[]; // "Quentra", the caption of every message box
+using quentra::main_window::kApplicationTitle; // the caption of every message box
+using quentra::main_window::kFormCaption;
 extern const char kFormClassName[];
 
 class TForm1 : public quentra::MainWindowOperations {
@@ -68,6 +75,8 @@ class TForm1 : public quentra::MainWindowOperations {
     void Button2Click(); // choose or accept the output file
     void Button3Click(); // convert
     void Button4Click(); // exit
+    // Puts the summary on the clipboard (Ctrl+C, or Copy in Label8's menu).
+    void CopySummary();
 
     // Takes a notes file named on the command line as if it had been chosen
     // in the open dialog.
@@ -93,6 +102,7 @@ class TForm1 : public quentra::MainWindowOperations {
     void DeleteFonts();
     HFONT MakeFont(const char *face, int pixelHeight, BYTE charset, BYTE pitchAndFamily) const;
     void DroppedFiles(HDROP drop);
+    void SummaryMenu(LPARAM screenPoint);
     // The button whose caption marks `key` with "&", in either case.
     HWND AcceleratedButton(char key) const;
     // Runs a handler; a failure that escapes it is reported, and the window
@@ -109,6 +119,7 @@ class TForm1 : public quentra::MainWindowOperations {
     HBRUSH white_ = nullptr;
     quentra::FileChoice choice_;
     quentra::ConversionRun run_;
+    std::string summary_; // what Label8 shows, as the run gave it
 };
 
 // The message loop of the program: runs until the main window is closed

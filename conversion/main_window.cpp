@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "conversion/main_window.h"
+
+#include "conversion/file_names.h"
+#include "conversion/platform.h"
+
+#include <exception>
+#include <new>
+#include <stdexcept>
+
+namespace quentra {
+namespace main_window {
+
+const Control &ControlNamed(const std::string &name) {
+    for (const Control &control : kControls)
+        if (name == control.name)
+            return control;
+    throw std::logic_error("no control " + name);
+}
+
+const SaveEntry &SaveEntryOf(formats::OutputFormat format) { return kSaveFilter[SaveEntryIndex(format)]; }
+
+std::size_t SaveEntryIndex(formats::OutputFormat format) {
+    for (std::size_t i = 0; i < kSaveFilter.size(); ++i)
+        if (kSaveFilter[i].format == format)
+            return i;
+    return 0;
+}
+
+namespace {
+
+// Where the extension's dot sits in `path`, or npos.
+std::string::size_type ExtensionDot(const std::string &path) {
+    const std::string::size_type nameStart = SplitNotesFileName(path).folder.size();
+    const std::string::size_type dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= nameStart || dot + 1 == path.size())
+        return std::string::npos;
+    return dot;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+} // namespace
+
+bool HasExtension(const std::string &path) { return ExtensionDot(path) != std::string::npos; }
+
+std::optional<formats::OutputFormat> FormatOfExtension(const std::string &fileName) {
+    const std::string::size_type dot = ExtensionDot(fileName);
+    if (dot == std::string::npos)
+        return std::nullopt;
+    std::string extension = fileName.substr(dot + 1);
+    for (char &c : extension)
+        c = Lower(c);
+    for (const SaveEntry &entry : kSaveFilter)
+        if (extension == entry.extension)
+            return entry.format;
+    return std::nullopt;
+}
+
+std::string SwapExtension(const std::string &fileName, formats::OutputFormat format) {
+    const std::string::size_type dot = ExtensionDot(fileName);
+    if (dot == std::string::npos)
+        return fileName;
+    return fileName.substr(0, dot + 1) + SaveEntryOf(format).extension;
+}
+
+OutputChoice ConfirmedOutput(const std::string &fileName, formats::OutputFormat chosenEntry) {
+    if (!HasExtension(fileName))
+        return {fileName + "." + SaveEntryOf(chosenEntry).extension, chosenEntry};
+    return {fileName, FormatOfExtension(fileName).value_or(chosenEntry)};
+}
+
+std::string ClipboardText(const std::string &summary, const char *lineBreak) {
+    std::string text;
+    text.reserve(summary.size() + summary.size() / 16);
+    for (char c : summary) {
+        if (c == '\r')
+            text += lineBreak;
+        else
+            text += c;
+    }
+    return text;
+}
+
+std::optional<std::string> FailureOf(const std::function<void()> &work) {
+    try {
+        work();
+    } catch (const std::bad_alloc &) {
+        return std::string(kOutOfMemory);
+    } catch (const std::exception &failure) {
+        return FailureReportText(failure.what());
+    }
+    return std::nullopt;
+}
+
+} // namespace main_window
+} // namespace quentra
