@@ -59,8 +59,9 @@ TEST(CodePageTest, NamedCodePages) {
         EXPECT_EQ(c.utf8, CodePage::Named(c.name).Utf8(c.byte)) << c.name << " " << int(c.byte);
 }
 
-TEST(CodePageTest, RefusesUnknownAndMultiByteNames) {
-    for (const char *name : {"no-such-code-page", "UTF-8", ""})
+TEST(CodePageTest, RefusesUnknownNames) {
+    // The code pages refused for what they are: code_pages_test.cpp.
+    for (const char *name : {"no-such-code-page", ""})
         EXPECT_THROW(CodePage::Named(name), UnknownCodePage) << name;
 }
 
