@@ -12,6 +12,9 @@
 namespace quentra {
 namespace cli {
 
+// Throws the IoFailure of the last failed operation on a standard stream.
+[[noreturn]] void ThrowStreamFailure();
+
 // The notes file's bytes from standard input, unchanged (binary mode on
 // Windows). Failures throw IoFailure.
 class StandardInput : public ByteSource {
@@ -35,13 +38,17 @@ class StandardOutput : public OutputWriter {
 class Console {
   public:
     // `codePage` reads text that is not UTF-8; unless it was named by the
-    // user, a Windows console reads it in the system's code page instead,
-    // as the window there does.
+    // user, a Windows console reads it in the system's code page
+    // (CodePage::SystemDefault()) instead, as the window there does.
     Console(const formats::CodePage &codePage, bool codePageNamed);
     // The text, its CRs as line ends, and a line end after it.
     void PutLines(std::FILE *stream, const std::string &text) const;
 
   private:
+    // Shows the lines when the stream is a terminal (console_posix.cpp,
+    // console_win32.cpp); false leaves them to be written as bytes.
+    bool PutOnTerminal(std::FILE *stream, const std::string &lines) const;
+
     formats::CodePage codePage_;
     bool utf8Terminal_;
 };

@@ -21,19 +21,13 @@ TEST(CodePageTest, Windows1252ByteTable) {
         unsigned char byte;
         const char *utf8;
     } cases[] = {
-        {0x00, std::string("\0", 1).c_str()},
-        {'A', "A"},
-        {0x80, "\xE2\x82\xAC"}, // euro sign
-        {0x81, "\xC2\x81"},     // the five bytes Windows-1252 leaves undefined
-        {0x8D, "\xC2\x8D"},
-        {0x8F, "\xC2\x8F"},
-        {0x90, "\xC2\x90"},
-        {0x9D, "\xC2\x9D"},
-        {0x93, "\xE2\x80\x9C"}, // left double quotation mark
-        {0x9F, "\xC5\xB8"},     // Y with diaeresis
-        {0xA0, "\xC2\xA0"},
-        {0xE9, "\xC3\xA9"},
-        {0xFF, "\xC3\xBF"},
+        {0x00, "\0"}, // a literal: a temporary string's text would be gone before the test reads it
+        {'A', "A"},         {0x80, "\xE2\x82\xAC"}, // euro sign
+        {0x81, "\xC2\x81"},                         // the five bytes Windows-1252 leaves undefined
+        {0x8D, "\xC2\x8D"}, {0x8F, "\xC2\x8F"},     {0x90, "\xC2\x90"},
+        {0x9D, "\xC2\x9D"}, {0x93, "\xE2\x80\x9C"}, // left double quotation mark
+        {0x9F, "\xC5\xB8"},                         // Y with diaeresis
+        {0xA0, "\xC2\xA0"}, {0xE9, "\xC3\xA9"},     {0xFF, "\xC3\xBF"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(std::string(c.utf8, c.byte == 0 ? 1 : std::char_traits<char>::length(c.utf8)),
@@ -59,8 +53,9 @@ TEST(CodePageTest, NamedCodePages) {
         EXPECT_EQ(c.utf8, CodePage::Named(c.name).Utf8(c.byte)) << c.name << " " << int(c.byte);
 }
 
-TEST(CodePageTest, RefusesUnknownAndMultiByteNames) {
-    for (const char *name : {"no-such-code-page", "UTF-8", ""})
+TEST(CodePageTest, RefusesUnknownNames) {
+    // The code pages refused for what they are: code_pages_test.cpp.
+    for (const char *name : {"no-such-code-page", ""})
         EXPECT_THROW(CodePage::Named(name), UnknownCodePage) << name;
 }
 

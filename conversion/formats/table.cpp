@@ -23,32 +23,6 @@ RowCells SplitRow(std::string_view row) {
     return cells;
 }
 
-CellDecoder::CellDecoder(const CodePage &codePage, Holds holds) {
-    for (int byte = 0; byte < 256; ++byte) {
-        unsigned char b = static_cast<unsigned char>(byte);
-        const std::string &text = codePage.Utf8(b);
-        // A code page may give a control character to a byte above 0x7F,
-        // so the test looks at what the byte decodes to.
-        bool replace = false;
-        for (char c : text) {
-            unsigned char u = static_cast<unsigned char>(c);
-            if (u == 0 ||
-                (holds == Holds::XmlCharactersOnly && u < 0x20 && u != '\t' && u != '\n' && u != '\r'))
-                replace = true;
-        }
-        replaces_[b] = replace;
-        utf8_[b] = replace ? "\xEF\xBF\xBD" : text;
-    }
-}
-
-void CellDecoder::Append(std::string &out, std::string_view bytes) {
-    for (char c : bytes) {
-        unsigned char b = static_cast<unsigned char>(c);
-        replaced_ += replaces_[b];
-        out += utf8_[b];
-    }
-}
-
 std::string_view Table::Cell(std::size_t row, std::size_t column) const {
     std::size_t index = row * kColumns + column;
     std::size_t begin = index == 0 ? 0 : ends_[index - 1];

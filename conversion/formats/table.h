@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The pieces the table formats share: splitting the tab-delimited output
-// into rows and cells, decoding cells, and variable names.
+// into rows and cells, and variable names (cells are decoded by
+// CellDecoder, in text.h).
 #pragma once
 
 #include "conversion/formats/text.h"
@@ -32,24 +33,6 @@ class RowSplitter {
 
   private:
     std::string pending_;
-};
-
-// Decodes cells into UTF-8 through a code page; a character the format
-// cannot hold is written as U+FFFD and counted.
-class CellDecoder {
-  public:
-    enum class Holds {
-        AllButNul,         // everything but NUL (csv, Stata, SPSS)
-        XmlCharactersOnly, // no NUL and no control character but TAB, LF and CR (xlsx)
-    };
-    CellDecoder(const CodePage &codePage, Holds holds);
-    void Append(std::string &out, std::string_view bytes);
-    std::size_t Replaced() const { return replaced_; }
-
-  private:
-    std::array<std::string, 256> utf8_;
-    std::array<bool, 256> replaces_{};
-    std::size_t replaced_ = 0;
 };
 
 // Rows of five UTF-8 cells in one piece of memory: a large conversion

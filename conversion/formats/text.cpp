@@ -1,16 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/formats/text.h"
 
-#include <cctype>
-#include <cstdint>
-#include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cerrno>
-#include <iconv.h>
-#endif
+#include "conversion/formats/text_system.h"
 
 namespace quentra {
 namespace formats {
@@ -30,99 +21,64 @@ std::string Utf8Of(char32_t codePoint) {
     return text;
 }
 
-#ifdef _WIN32
-
-// "1250", "cp1250", "windows-1250", "ibm850", "iso-8859-2" (Windows knows
-// the ISO code pages as 28591 and on); 0 when the name is none of these.
-unsigned CodePageNumber(const std::string &name) {
-    std::string lower;
-    for (char c : name)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto number = [](const std::string &digits) -> unsigned {
-        if (digits.empty() || digits.size() > 5)
+// The length of the valid UTF-8 sequence at the start of `text`, and its
+// code point; 0 when the first byte starts none.
+std::size_t Utf8Sequence(std::string_view text, char32_t &value) {
+    unsigned char c = static_cast<unsigned char>(text[0]);
+    std::size_t length;
+    if (c < 0x80) {
+        value = c;
+        return 1;
+    } else if (c >= 0xC2 && c < 0xE0) {
+        length = 2;
+        value = c & 0x1F;
+    } else if (c >= 0xE0 && c < 0xF0) {
+        length = 3;
+        value = c & 0x0F;
+    } else if (c >= 0xF0 && c < 0xF5) {
+        length = 4;
+        value = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() < length)
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        unsigned char next = static_cast<unsigned char>(text[k]);
+        if ((next & 0xC0) != 0x80)
             return 0;
-        unsigned value = 0;
-        for (char c : digits) {
-            if (c < '0' || c > '9')
-                return 0;
-            value = value * 10 + static_cast<unsigned>(c - '0');
-        }
-        return value;
-    };
-    for (const char *prefix : {"iso-8859-", "iso8859-", "iso_8859-"}) {
-        std::string p = prefix;
-        if (lower.compare(0, p.size(), p) == 0) {
-            unsigned part = number(lower.substr(p.size()));
-            return part >= 1 && part <= 16 ? 28590 + part : 0;
-        }
+        value = value << 6 | (next & 0x3F);
     }
-    for (const char *prefix : {"windows-", "cp", "ibm", ""}) {
-        std::string p = prefix;
-        if (lower.compare(0, p.size(), p) == 0)
-            if (unsigned value = number(lower.substr(p.size())))
-                return value;
-    }
-    return 0;
+    // Overlong forms, surrogates and values beyond U+10FFFF.
+    if ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) ||
+        (value >= 0xD800 && value < 0xE000) || value > 0x10FFFF)
+        return 0;
+    return length;
 }
 
-bool FillTable(const std::string &name, std::array<std::string, 256> &utf8) {
-    unsigned codePage = CodePageNumber(name);
-    CPINFO info;
-    if (codePage == 0 || !GetCPInfo(codePage, &info) || info.MaxCharSize != 1)
-        return false;
-    for (int byte = 0; byte < 256; ++byte) {
-        char in = static_cast<char>(byte);
-        wchar_t wide[4];
-        int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, &in, 1, wide, 4);
-        if (n <= 0) {
-            utf8[byte] = Utf8Of(static_cast<char32_t>(byte));
-            continue;
+// UTF-8 as a code page: every valid sequence its character, every other
+// byte its own code point.
+void DecodeUtf8(std::string_view bytes, std::u32string &out) {
+    while (!bytes.empty()) {
+        char32_t value;
+        std::size_t length = Utf8Sequence(bytes, value);
+        if (length == 0) {
+            value = static_cast<unsigned char>(bytes[0]);
+            length = 1;
         }
-        std::string text;
-        for (int i = 0; i < n; ++i) {
-            char32_t c = wide[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < n)
-                c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
-            AppendUtf8(text, c);
-        }
-        utf8[byte] = text;
+        out += value;
+        bytes.remove_prefix(length);
     }
-    return true;
 }
 
-#else
-
-bool FillTable(const std::string &name, std::array<std::string, 256> &utf8) {
-    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return false;
-    bool singleByte = true;
-    for (int byte = 0; byte < 256 && singleByte; ++byte) {
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        char in = static_cast<char>(byte);
-        unsigned char out[64];
-        char *inPtr = &in;
-        char *outPtr = reinterpret_cast<char *>(out);
-        std::size_t inLeft = 1;
-        std::size_t outLeft = sizeof out;
-        std::size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-        if (done == static_cast<std::size_t>(-1) && errno == EINVAL) {
-            singleByte = false; // the start of a longer sequence
-        } else if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
-            utf8[byte] = Utf8Of(static_cast<char32_t>(byte)); // undefined in this code page
-        } else {
-            std::string text;
-            for (unsigned char *p = out; p + 4 <= reinterpret_cast<unsigned char *>(outPtr); p += 4)
-                AppendUtf8(text, static_cast<char32_t>(p[0] | p[1] << 8 | p[2] << 16 |
-                                                       static_cast<std::uint32_t>(p[3]) << 24));
-            utf8[byte] = text;
-        }
-    }
-    iconv_close(cd);
-    return singleByte;
+bool Replaces(char32_t c, CellDecoder::Holds holds) {
+    if (c == 0)
+        return true;
+    return holds == CellDecoder::Holds::XmlCharactersOnly &&
+           ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF);
 }
 
-#endif
+const char kReplacement[] = "\xEF\xBF\xBD";
 
 } // namespace
 
@@ -153,57 +109,108 @@ CodePage CodePage::Windows1252() {
     return page;
 }
 
+CodePage CodePage::SystemDefault() {
+    std::string name = detail::SystemAnsiCodePageName();
+    if (!name.empty()) {
+        try {
+            return Named(name);
+        } catch (const UnknownCodePage &) {
+            // A system code page the conversion cannot read: Windows-1252.
+        }
+    }
+    return Windows1252();
+}
+
 CodePage CodePage::Named(const std::string &name) {
+    detail::SystemPage found;
+    // An empty name would be the locale's own code page to iconv.
+    if (name.empty() || !detail::FindSystemPage(name, found))
+        throw UnknownCodePage("unknown code page '" + name + "'");
     CodePage page;
     page.name_ = name;
-    // An empty name would be the locale's own code page to iconv.
-    if (name.empty() || !FillTable(name, page.utf8_))
-        throw UnknownCodePage("unknown 8-bit code page '" + name + "'");
+    page.utf8_ = found.utf8s;
+    page.utf8Page_ = found.utf8;
+    if (!found.utf8 && !found.table)
+        page.systemName_ = found.systemName;
     return page;
 }
 
 std::string CodePage::Decode(std::string_view text) const {
     std::string out;
     out.reserve(text.size());
+    if (utf8Page_ || !systemName_.empty()) {
+        std::u32string codePoints;
+        if (utf8Page_)
+            DecodeUtf8(text, codePoints);
+        else
+            detail::SystemDecoder(systemName_).Decode(text, codePoints);
+        for (char32_t c : codePoints)
+            AppendUtf8(out, c);
+        return out;
+    }
     for (char c : text)
         out += utf8_[static_cast<unsigned char>(c)];
     return out;
 }
 
-bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t length;
-        char32_t value;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c < 0xE0) {
-            length = 2;
-            value = c & 0x1F;
-        } else if (c >= 0xE0 && c < 0xF0) {
-            length = 3;
-            value = c & 0x0F;
-        } else if (c >= 0xF0 && c < 0xF5) {
-            length = 4;
-            value = c & 0x07;
+CellDecoder::CellDecoder(const CodePage &codePage, Holds holds)
+    : holds_(holds), utf8Page_(codePage.utf8Page_) {
+    if (!codePage.systemName_.empty())
+        system_ = std::make_unique<detail::SystemDecoder>(codePage.systemName_);
+    for (int byte = 0; byte < 256; ++byte) {
+        unsigned char b = static_cast<unsigned char>(byte);
+        const std::string &text = codePage.Utf8(b);
+        // A code page may give a control character to a byte above 0x7F,
+        // so the test looks at what the byte decodes to.
+        bool replace = false;
+        std::u32string codePoints;
+        DecodeUtf8(text, codePoints);
+        for (char32_t c : codePoints)
+            replace = replace || Replaces(c, holds);
+        replaces_[b] = replace;
+        utf8_[b] = replace ? kReplacement : text;
+    }
+}
+
+CellDecoder::~CellDecoder() = default;
+CellDecoder::CellDecoder(CellDecoder &&) noexcept = default;
+CellDecoder &CellDecoder::operator=(CellDecoder &&) noexcept = default;
+
+void CellDecoder::Append(std::string &out, std::string_view bytes) {
+    if (system_ || utf8Page_) {
+        codePoints_.clear();
+        if (utf8Page_)
+            DecodeUtf8(bytes, codePoints_);
+        else
+            system_->Decode(bytes, codePoints_);
+        AppendCodePoints(out);
+        return;
+    }
+    for (char c : bytes) {
+        unsigned char b = static_cast<unsigned char>(c);
+        replaced_ += replaces_[b];
+        out += utf8_[b];
+    }
+}
+
+void CellDecoder::AppendCodePoints(std::string &out) {
+    for (char32_t c : codePoints_) {
+        if (Replaces(c, holds_)) {
+            ++replaced_;
+            out += kReplacement;
         } else {
-            return false;
+            AppendUtf8(out, c);
         }
-        if (text.size() - i < length)
+    }
+}
+
+bool IsValidUtf8(std::string_view text) {
+    while (!text.empty()) {
+        char32_t value;
+        std::size_t length = Utf8Sequence(text, value);
+        if (length == 0)
             return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            value = value << 6 | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values beyond U+10FFFF.
-        if ((length == 3 && value < 0x800) || (length == 4 && value < 0x10000) ||
-            (value >= 0xD800 && value < 0xE000) || value > 0x10FFFF)
-            return false;
-        i += length;
+        text.remove_prefix(length);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,34 +13,87 @@
 namespace quentra {
 namespace formats {
 
-// An 8-bit code page: one Unicode text for each of the 256 byte values.
+// A code page of the notes files: the single-byte code pages, the
+// double-byte Windows ANSI code pages 932, 936, 949 and 950, and UTF-8. In
+// all of these a byte below 0x40 is always a character of its own, so the
+// blanks, TABs, line ends, parentheses and digits the conversion looks for
+// are never part of another character.
+//
 // A byte that the code page leaves undefined stands for the code point of
 // the same value (0x81 becomes U+0081), as Windows decodes its own code
-// pages, so no byte of a notes file is lost or merged with another.
+// pages, so no byte of a notes file is lost or merged with another. A text
+// is decoded whole, so that a code page that combines a letter with the
+// accent after it (Windows-1258, Windows-1255) gives every letter out.
 class CodePage {
   public:
-    // The default: Windows-1252, with 0x81 0x8D 0x8F 0x90 0x9D as
-    // U+0081 U+008D U+008F U+0090 U+009D.
+    // Windows-1252, with 0x81 0x8D 0x8F 0x90 0x9D as U+0081 U+008D U+008F
+    // U+0090 U+009D.
     static CodePage Windows1252();
-    // Another 8-bit code page by name ("cp1250", "windows-1250", "1250",
-    // "ISO-8859-2", "cp850"...); throws UnknownCodePage when the system
-    // knows no 8-bit code page of that name.
+    // The code page that notes files are written in where this program
+    // runs: the system's ANSI code page on Windows (the one the data-entry
+    // program writes), Windows-1252 elsewhere.
+    static CodePage SystemDefault();
+    // A code page by name ("cp1250", "windows-1250", "ISO-8859-2",
+    // "cp850", "cp932", "UTF-8"...; on Windows also the number, "1250");
+    // throws UnknownCodePage when the system knows none of that name or
+    // when it is none of the kinds above (ISO-2022, the EBCDIC pages with
+    // shift bytes, GB18030, Johab, UTF-16...).
     static CodePage Named(const std::string &name);
 
     const std::string &Name() const { return name_; }
-    // The UTF-8 of one byte.
+    // The UTF-8 of one byte read on its own. In a code page of one byte
+    // per character that is the byte's character; in the others a byte
+    // that is not a character on its own gives its own code point.
     const std::string &Utf8(unsigned char byte) const { return utf8_[byte]; }
     // The whole text in UTF-8.
     std::string Decode(std::string_view text) const;
 
   private:
+    friend class CellDecoder;
     std::string name_;
     std::array<std::string, 256> utf8_;
+    // What the system's converter opens (an iconv name, a Windows code
+    // page number); empty when the table above decodes every text.
+    std::string systemName_;
+    bool utf8Page_ = false;
 };
 
 class UnknownCodePage : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+};
+
+namespace detail {
+class SystemDecoder;
+}
+
+// Decodes cells into UTF-8 through a code page, each cell on its own and
+// whole; a character the format cannot hold is written as U+FFFD and
+// counted.
+class CellDecoder {
+  public:
+    enum class Holds {
+        AllButNul,         // everything but NUL (csv, Stata, SPSS)
+        XmlCharactersOnly, // no NUL and no control character but TAB, LF and CR, no U+FFFE or U+FFFF (xlsx)
+    };
+    CellDecoder(const CodePage &codePage, Holds holds);
+    ~CellDecoder();
+    CellDecoder(CellDecoder &&) noexcept;
+    CellDecoder &operator=(CellDecoder &&) noexcept;
+    // Appends the UTF-8 of one whole cell.
+    void Append(std::string &out, std::string_view bytes);
+    std::size_t Replaced() const { return replaced_; }
+
+  private:
+    void AppendCodePoints(std::string &out);
+
+    Holds holds_;
+    std::array<std::string, 256> utf8_;
+    std::array<bool, 256> replaces_{};
+    std::size_t replaced_ = 0;
+    bool utf8Page_ = false;
+    std::unique_ptr<detail::SystemDecoder> system_; // null when the table decodes every cell
+    std::u32string codePoints_;
 };
 
 // Appends the UTF-8 of a code point.

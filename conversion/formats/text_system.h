@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: MIT
+// The system's own code page converter, behind CodePage and CellDecoder:
+// iconv (text_iconv.cpp) or MultiByteToWideChar (text_win32.cpp).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace quentra {
+namespace formats {
+namespace detail {
+
+// What the system tells of a code page.
+struct SystemPage {
+    std::string systemName;             // what SystemDecoder opens
+    bool utf8 = false;                  // UTF-8 itself (decoded by our own rule)
+    bool table = false;                 // one byte is one character, decoded alone: the table suffices
+    std::array<std::string, 256> utf8s; // each byte read on its own
+};
+
+// Fills `page` for a code page name the conversion accepts; false when the
+// system knows no such code page or it is of a kind the conversion refuses.
+bool FindSystemPage(const std::string &name, SystemPage &page);
+
+// The name of the system's ANSI code page, empty where there is none
+// (anywhere but Windows).
+std::string SystemAnsiCodePageName();
+
+// Decodes whole texts in one code page. A byte sequence the code page
+// leaves undefined gives the code point of its first byte, and decoding
+// goes on after that byte.
+class SystemDecoder {
+  public:
+    explicit SystemDecoder(const std::string &systemName);
+    ~SystemDecoder();
+    SystemDecoder(const SystemDecoder &) = delete;
+    SystemDecoder &operator=(const SystemDecoder &) = delete;
+    // Appends the code points of `bytes`, every character held back for a
+    // mark that might follow given out at the end.
+    void Decode(std::string_view bytes, std::u32string &out);
+
+  private:
+    struct Handle;
+    Handle *handle_;
+};
+
+} // namespace detail
+} // namespace formats
+} // namespace quentra
