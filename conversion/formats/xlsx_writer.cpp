@@ -10,10 +10,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 namespace quentra {
 namespace formats {
@@ -30,14 +27,7 @@ constexpr double kMaxWidth = 80;
 // folder and then copied to the sink, which may be standard output.
 class TemporaryFile {
   public:
-    TemporaryFile() {
-        const char *folder = std::getenv("TMPDIR");
-        path_ = std::string(folder && *folder ? folder : "/tmp") + "/quentra-XXXXXX.xlsx";
-        int fd = mkstemps(&path_[0], 5);
-        if (fd < 0)
-            throw IoFailure(errno, platform::FailureText(errno, path_));
-        close(fd);
-    }
+    TemporaryFile() : path_(platform::CreateTemporaryFile(".xlsx")) {}
     ~TemporaryFile() { std::remove(path_.c_str()); }
     const std::string &Path() const { return path_; }
 
