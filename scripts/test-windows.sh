@@ -48,12 +48,14 @@ x_display_manager_start
 timeout 300 tests/win32_e2e.sh build-win/win32/quentra.exe "$linux" samples/clinic-record.not
 
 windows=$PWD/build-win/cli/quentra-convert.exe
+# Debian's Python, which has openpyxl, before any other on the PATH.
+python=$(command -v /usr/bin/python3 || command -v python3)
 # The cells of a workbook, Stata or SPSS file as other programs read them:
 # openpyxl (each cell's value and type, the sheets, the frozen header);
 # readstat (the rows and the variables' names, labels and types); for SPSS
 # files PSPP as well (its rows, and its dictionary with widths and formats).
 read_cells() {
-    python3 - "$1" "$2" <<'PYTHON'
+    "$python" - "$1" "$2" <<'PYTHON'
 import csv, io, json, os, subprocess, sys, tempfile
 fmt, path = sys.argv[1], sys.argv[2]
 def run(*args):
