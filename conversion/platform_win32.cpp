@@ -4,6 +4,8 @@
 #include "conversion/failure_texts.h"
 #include "conversion/platform.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 namespace quentra::platform {
@@ -23,21 +25,26 @@ std::string ToSystemCodePage(const char *utf8) {
     return text;
 }
 
-// A file name as the wide functions take it. Names are 8-bit text in the
-// system's ANSI code page, as the ANSI functions and the file dialogs give
-// them; they are decoded as those functions would decode them. The ANSI
-// functions stop at MAX_PATH characters, even in a program declared aware of
-// long paths, so every name goes through the wide ones, and a name too long
-// for the plain form is made a full path with the "\\?\" prefix (which
-// also turns off the normalisation of "." and "..": the full path has none).
-std::wstring WidePath(const std::string &path) {
-    const char *name = path.c_str(); // up to a NUL, as the ANSI functions read it
+// 8-bit text in the system's ANSI code page, as the ANSI functions and the
+// file dialogs give names, decoded as those functions decode it.
+std::wstring Widen(const std::string &text) {
+    const char *name = text.c_str(); // up to a NUL, as the ANSI functions read it
     int length = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
     if (length <= 0)
         return std::wstring();
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_ACP, 0, name, -1, &wide[0], length);
     wide.resize(static_cast<std::size_t>(length) - 1); // the terminating NUL
+    return wide;
+}
+
+// A file name as the wide functions take it. The ANSI functions stop at
+// MAX_PATH characters, even in a program declared aware of long paths, so
+// every name goes through the wide ones, and a name too long for the plain
+// form is made a full path with the "\\?\" prefix (which also turns off the
+// normalisation of "/", "." and "..": the full path has none).
+std::wstring WidePath(const std::string &path) {
+    std::wstring wide = Widen(path);
     // Folders are limited a little below MAX_PATH (room for an 8.3 name).
     if (wide.size() < MAX_PATH - 12 || wide.compare(0, 4, L"\\\\?\\") == 0)
         return wide;
@@ -206,12 +213,24 @@ std::string CreateTemporaryFile(const std::string &suffix) {
     DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH)
         ThrowLastError("");
+    // The name goes to a library that opens it with the ANSI functions: a
+    // folder with letters beyond the ANSI code page (a user's name) is
+    // given by its short name, which has none.
+    BOOL lossy = FALSE;
+    if (WideCharToMultiByte(CP_ACP, 0, folder, -1, nullptr, 0, nullptr, &lossy) > 0 && lossy) {
+        wchar_t shortFolder[MAX_PATH + 1];
+        DWORD shortLength = GetShortPathNameW(folder, shortFolder, MAX_PATH + 1);
+        if (shortLength > 0 && shortLength <= MAX_PATH) {
+            std::copy(shortFolder, shortFolder + shortLength + 1, folder);
+            length = shortLength;
+        }
+    }
     // A name of this process's own, tried until one is new: CREATE_NEW
     // never takes a file that is there.
     for (unsigned attempt = 0;; ++attempt) {
         std::wstring path = std::wstring(folder, length) + L"quentra-" +
                             std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(GetTickCount() + attempt) + WidePath(suffix);
+                            std::to_wstring(GetTickCount() + attempt) + Widen(suffix);
         HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
                                nullptr);
         if (h != INVALID_HANDLE_VALUE) {
