@@ -158,6 +158,11 @@ bool IsFolder(const std::string &path);
 // links are left as they are. The file need not exist.
 std::string FullPathName(const std::string &name);
 
+// Creates a new, empty file of this process's own in the system's folder
+// for temporary files, its name ending in `suffix`, and returns its name
+// (for a library that writes to a named file). Throws IoFailure.
+std::string CreateTemporaryFile(const std::string &suffix);
+
 // A block of memory for a large buffer, resized to `size` bytes of which
 // the first `keep` are kept; `oldSize` is its size so far (0 with a null
 // block). Large blocks get the system's large pages where it has them, as

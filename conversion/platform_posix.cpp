@@ -5,6 +5,7 @@
 #include "conversion/platform.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -153,6 +154,16 @@ bool IsFolder(const std::string &path) {
 std::string FullPathName(const std::string &name) {
     // Paths are plain bytes here, so std::filesystem keeps every byte.
     return std::filesystem::absolute(name).lexically_normal().string();
+}
+
+std::string CreateTemporaryFile(const std::string &suffix) {
+    const char *folder = std::getenv("TMPDIR");
+    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/quentra-XXXXXX" + suffix;
+    int fd = mkstemps(&path[0], static_cast<int>(suffix.size()));
+    if (fd < 0)
+        ThrowErrno(path);
+    close(fd);
+    return path;
 }
 
 } // namespace quentra::platform

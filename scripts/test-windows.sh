@@ -4,17 +4,36 @@
 # quentra-convert.exe and the unit tests for 64-bit Windows with MinGW-w64,
 # runs the tests under Wine (the window's on an Xvfb display), drives
 # quentra.exe by keyboard on the real file dialogs, and converts every
-# sample and fixture with both builds, comparing the outputs byte for byte.
+# sample and fixture (and a sample at a path of over 300 characters) with
+# both builds in every format: the tab-delimited
+# text and csv must be the same bytes; workbooks, Stata and SPSS files carry
+# the time they were written, so their cells, as programs that are not ours
+# read them back (openpyxl, readstat, PSPP), must be the same.
 # Needs the Linux build in build/ (scripts/test.sh makes it), or in the
-# folder that QUENTRA_LINUX_BUILD names.
+# folder that QUENTRA_LINUX_BUILD names. QUENTRA_THIRD_PARTY_DIR names the
+# folder of the pinned libxlsxwriter and ReadStat source archives (see the
+# README); without it the Windows build writes tsv and csv only, and only
+# those are compared (under CI=true it must be given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh g++-mingw-w64-x86-64 wine wine64 googletest cmake ninja-build \
-    xvfb xauth openbox xdotool fonts-wine
-linux=${QUENTRA_LINUX_BUILD:-build}/cli/quentra-convert
+scripts/install-deps.sh g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 googletest cmake ninja-build \
+    xvfb xauth openbox xdotool fonts-wine python3 python3-openpyxl readstat pspp
+linux=$(realpath -m "${QUENTRA_LINUX_BUILD:-build}/cli/quentra-convert")
 [ -x "$linux" ] || { echo "no Linux build of quentra-convert at $linux: run scripts/test.sh first" >&2; exit 1; }
 
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUENTRA_GUI=ON
+formats=(tsv csv)
+third_party=()
+if [ -n "${QUENTRA_THIRD_PARTY_DIR:-}" ]; then
+    third_party=(-DQUENTRA_THIRD_PARTY_DIR="$(realpath -m "$QUENTRA_THIRD_PARTY_DIR")")
+    formats+=(xlsx dta sav)
+elif [ "${CI:-}" = true ]; then
+    echo "QUENTRA_THIRD_PARTY_DIR not given: CI must build and compare every format" >&2
+    exit 1
+else
+    echo "QUENTRA_THIRD_PARTY_DIR not given: the Windows build writes tsv and csv only"
+fi
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUENTRA_GUI=ON \
+    "${third_party[@]}"
 cmake --build build-win -j2
 
 . scripts/wine-display.sh
@@ -28,30 +47,117 @@ ctest --test-dir build-win --output-on-failure --timeout 300
 x_display_manager_start
 timeout 300 tests/win32_e2e.sh build-win/win32/quentra.exe "$linux" samples/clinic-record.not
 
+windows=$PWD/build-win/cli/quentra-convert.exe
+# Debian's Python, which has openpyxl, before any other on the PATH.
+python=$(command -v /usr/bin/python3 || command -v python3)
+# The cells of a workbook, Stata or SPSS file as other programs read them:
+# openpyxl (each cell's value and type, the sheets, the frozen header);
+# readstat (the rows and the variables' names, labels and types); for SPSS
+# files PSPP as well (its rows, and its dictionary with widths and formats).
+read_cells() {
+    "$python" - "$1" "$2" <<'PYTHON'
+import csv, io, json, os, subprocess, sys, tempfile
+fmt, path = sys.argv[1], sys.argv[2]
+def run(*args):
+    return subprocess.run(args, capture_output=True, check=True).stdout
+if fmt == "xlsx":
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    print(repr(book.sheetnames))
+    for sheet in book.worksheets:
+        print(repr(sheet.freeze_panes))
+        for row in sheet.iter_rows():
+            print(repr([(cell.data_type, cell.value) for cell in row]))
+    sys.exit(0)
+print(run("readstat", path, "-").decode("utf-8"))
+with tempfile.TemporaryDirectory() as work:
+    run("extract_metadata", path, os.path.join(work, "meta.json"))
+    with open(os.path.join(work, "meta.json"), encoding="utf-8") as f:
+        print(json.dumps(json.load(f), sort_keys=True))
+    if fmt == "sav":
+        rows = os.path.join(work, "rows.csv")
+        run("pspp-convert", path, rows)
+        syntax = os.path.join(work, "dictionary.sps")
+        with open(syntax, "w", encoding="utf-8") as f:
+            f.write("GET FILE='%s'.\nDISPLAY DICTIONARY.\n" % path.replace("'", "''"))
+        dictionary = os.path.join(work, "dictionary.csv")
+        run("pspp", "-O", "format=csv", "-o", dictionary, syntax)
+        for name in (rows, dictionary):
+            with open(name, "rb") as f:
+                print(f.read().decode("utf-8"))
+PYTHON
+}
+
+# Both builds are given the same arguments, absolute Linux paths (Wine takes
+# "/x" as the root of the current drive, which maps "/"), and write the same
+# output file in turn, so that messages naming it read the same.
 same=0
 differ=0
+# compare NAME FOLDER NOTES [OPTION...]: converts NOTES with both builds in
+# every format to FOLDER/out.FORMAT and compares what each wrote and said.
+compare() {
+    local name=$1 folder=$2 notes=$3 format build status linux_status ok why
+    shift 3
+    for format in "${formats[@]}"; do
+        local out=$folder/out.$format
+        for build in linux windows; do
+            rm -f "$out" "$work/$build.$format"
+            set +e
+            if [ "$build" = linux ]; then
+                "$linux" -f "$format" -o "$out" "$@" "$notes" >"$work/$build.out" 2>"$work/$build.err"
+            else
+                wine "$windows" -f "$format" -o "$out" "$@" "$notes" >"$work/$build.out" 2>"$work/$build.err"
+            fi
+            status=$?
+            set -e
+            [ "$build" = linux ] && linux_status=$status
+            [ ! -e "$out" ] || mv "$out" "$work/$build.$format"
+        done
+        ok=1
+        why=""
+        [ "$linux_status" -eq "$status" ] || { ok=0; why="exit $linux_status on Linux, $status on Windows"; }
+        # The console writes CR LF on Windows.
+        for stream in out err; do
+            diff -q <(tr -d '\r' <"$work/linux.$stream") <(tr -d '\r' <"$work/windows.$stream") >/dev/null ||
+                { ok=0; why="$why; std$stream differs"; }
+        done
+        if [ -e "$work/linux.$format" ] || [ -e "$work/windows.$format" ]; then
+            if [ ! -e "$work/linux.$format" ] || [ ! -e "$work/windows.$format" ]; then
+                ok=0
+                why="$why; only one build wrote a file"
+            elif [ "$format" = tsv ] || [ "$format" = csv ]; then
+                cmp -s "$work/linux.$format" "$work/windows.$format" || { ok=0; why="$why; bytes differ"; }
+            else
+                for build in linux windows; do
+                    read_cells "$format" "$work/$build.$format" >"$work/$build.cells" ||
+                        { ok=0; why="$why; unreadable from the $build build"; }
+                done
+                cmp -s "$work/linux.cells" "$work/windows.cells" || {
+                    ok=0
+                    why="$why; cells differ"
+                    diff "$work/linux.cells" "$work/windows.cells" | head -20
+                }
+            fi
+        fi
+        if [ "$ok" -eq 1 ]; then
+            same=$((same + 1))
+        else
+            differ=$((differ + 1))
+            echo "DIFFERS: $name as $format (${why#; })"
+        fi
+    done
+}
+
+mkdir "$work/out"
 for notes in samples/*.not tests/fixtures/*.not tests/fuzz/regressions/*; do
-    [ -f "$notes" ] || continue
-    name=$(basename "$notes")
-    set +e
-    "$linux" -o "$work/$name.linux" "$notes" >"$work/$name.linux.out" 2>&1
-    linux_status=$?
-    wine build-win/cli/quentra-convert.exe -o "$work/$name.windows" "$notes" >"$work/$name.windows.out" 2>&1
-    windows_status=$?
-    set -e
-    ok=1
-    [ "$linux_status" -eq "$windows_status" ] || ok=0
-    # The files must not differ at all; the console writes CR LF on Windows.
-    if [ -e "$work/$name.linux" ] || [ -e "$work/$name.windows" ]; then
-        cmp -s "$work/$name.linux" "$work/$name.windows" || ok=0
-    fi
-    diff -q <(tr -d '\r' <"$work/$name.linux.out") <(tr -d '\r' <"$work/$name.windows.out") >/dev/null || ok=0
-    if [ "$ok" -eq 1 ]; then
-        same=$((same + 1))
-    else
-        differ=$((differ + 1))
-        echo "DIFFERS: $notes (exit $linux_status on Linux, $windows_status on Windows)"
-    fi
+    [ -f "$notes" ] && compare "$notes" "$work/out" "$PWD/$notes"
 done
-echo "windows: $same passed, $differ failed"
+# Another code page, decoded by Windows' own tables.
+compare "awkward.not in cp1250" "$work/out" "$PWD/tests/fixtures/awkward.not" --encoding cp1250
+# Paths of over 300 characters, which the ANSI file functions refuse.
+long=$work/$(printf 'a%.0s' {1..100})/$(printf 'b%.0s' {1..100})/$(printf 'c%.0s' {1..100})
+mkdir -p "$long"
+cp samples/clinic-key.not "$long/clinic-key.not"
+compare "clinic-key.not at a path of ${#long} characters" "$long" "$long/clinic-key.not"
+echo "windows: $same passed, $differ failed (${#formats[@]} formats: ${formats[*]})"
 [ "$differ" -eq 0 ]

@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The Windows side of the platform layer: its error numbers, its priority
-// classes, and an output file another program holds open.
+// classes, an output file another program holds open, a notes file another
+// program holds open for writing, names longer than MAX_PATH, temporary
+// files.
 
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 #include <windows.h>
 
@@ -53,6 +58,171 @@ TEST_F(ConversionRunTest, OutputHeldOpenByAnotherProgram) {
     EXPECT_EQ(f.text, "E/A-Fehler 32.");
     EXPECT_EQ(ReadFile(dir.File("open.txt")), "keep");
     ExpectCleanEnd();
+}
+
+// Another process holds `handle` (which must be inheritable) for as long as
+// this lives: a copy of this test program, started suspended, so it never
+// runs; the copy in this process is closed.
+class OtherProcessHolding {
+  public:
+    explicit OtherProcessHolding(HANDLE handle) {
+        wchar_t program[MAX_PATH];
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring commandLine = L"holder";
+        started_ = CreateProcessW(program, &commandLine[0], nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                  nullptr, &startup, &process_) != 0;
+        CloseHandle(handle);
+    }
+    ~OtherProcessHolding() {
+        if (started_) {
+            TerminateProcess(process_.hProcess, 0);
+            WaitForSingleObject(process_.hProcess, INFINITE);
+            CloseHandle(process_.hThread);
+            CloseHandle(process_.hProcess);
+        }
+    }
+    bool Started() const { return started_; }
+
+  private:
+    PROCESS_INFORMATION process_{};
+    bool started_ = false;
+};
+
+TEST_F(ConversionRunTest, NotesFileHeldOpenForWritingByAnotherProgram) {
+    // As the data-entry program holds the notes file it is writing, letting
+    // others read it: whatever else it lets them do, the conversion reads.
+    const struct {
+        DWORD access;
+        DWORD share;
+    } holders[] = {
+        {GENERIC_WRITE, FILE_SHARE_READ},
+        {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE},
+    };
+    for (const auto &holder : holders) {
+        SCOPED_TRACE(holder.access);
+        TempDir dir;
+        {
+            SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+            HANDLE h = CreateFileA(dir.File("n.not").c_str(), holder.access, holder.share, &inherit,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            std::string notes = Fixture("example1.not");
+            DWORD written = 0;
+            ASSERT_TRUE(::WriteFile(h, notes.data(), static_cast<DWORD>(notes.size()), &written, nullptr));
+            OtherProcessHolding other(h);
+            ASSERT_TRUE(other.Started());
+            FakeWindow window;
+            window.label5 = dir.File("n.not");
+            window.label6 = dir.File("n.txt");
+            ConversionRun run;
+            EXPECT_EQ(run.Run(window, window.label5, window.label6), RunEnd::Converted);
+            EXPECT_EQ(ReadFile(dir.File("n.txt")), Fixture("example1.txt"));
+        }
+        ExpectCleanEnd();
+    }
+}
+
+// Files and folders under a name of any length, through the wide functions,
+// the name given whole with the long-name prefix.
+std::wstring LongForm(const std::wstring &path) {
+    std::wstring full = L"\\\\?\\" + path;
+    for (auto &c : full)
+        if (c == L'/')
+            c = L'\\';
+    return full;
+}
+void WriteWide(const std::wstring &path, const std::string &bytes) {
+    HANDLE h = CreateFileW(LongForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(h);
+}
+std::string ReadWide(const std::wstring &path) {
+    HANDLE h = CreateFileW(LongForm(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return "(not there)";
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(h);
+    return bytes;
+}
+
+TEST_F(ConversionRunTest, NamesLongerThanMaxPath) {
+    // Three folders of 90 characters below the temporary folder: the notes
+    // file's name is over 300 characters. Where the ANSI code page is
+    // Windows-1252, one folder's name has a letter beyond ASCII, 0xE9 there.
+    TempDir dir;
+    bool westernEuropean = GetACP() == 1252;
+    std::string narrow = dir.Path();
+    std::wstring wide(narrow.begin(), narrow.end()); // the temporary folder: ASCII here
+    std::vector<std::wstring> folders;
+    for (char c : {'a', 'b', 'c'}) {
+        std::string name(90, c);
+        std::wstring wideName(90, static_cast<wchar_t>(c));
+        if (c == 'b' && westernEuropean) {
+            name[45] = '\xE9';
+            wideName[45] = L'\u00E9';
+        }
+        narrow += "/" + name;
+        wide += L"/" + wideName;
+        folders.push_back(wide);
+        ASSERT_TRUE(CreateDirectoryW(LongForm(wide).c_str(), nullptr)) << GetLastError();
+    }
+    std::string notes = narrow + "/study.not";
+    std::string output = narrow + "/study.not.txt";
+    ASSERT_GT(notes.size(), 300u);
+    WriteWide(wide + L"/study.not", Fixture("example1.not"));
+
+    FakeWindow window;
+    window.label5 = notes;
+    window.label6 = output;
+    ConversionRun run;
+    EXPECT_EQ(run.Run(window, notes, output), RunEnd::Converted);
+    EXPECT_EQ(ReadWide(wide + L"/study.not.txt"), Fixture("example1.txt"));
+    ExpectCleanEnd();
+
+    EXPECT_TRUE(platform::IsFolder(narrow));
+    EXPECT_FALSE(platform::IsFolder(notes));
+    EXPECT_TRUE(platform::SameExistingFile(notes, narrow + "/../" + std::string(90, 'c') + "/study.not"));
+    EXPECT_FALSE(platform::SameExistingFile(notes, output));
+    std::string full = notes;
+    for (auto &c : full)
+        if (c == '/')
+            c = '\\';
+    EXPECT_EQ(platform::FullPathName(narrow + "/./study.not"), full);
+
+    DeleteFileW(LongForm(wide + L"/study.not").c_str());
+    DeleteFileW(LongForm(wide + L"/study.not.txt").c_str());
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        RemoveDirectoryW(LongForm(*folder).c_str());
+}
+
+TEST(WindowsPlatform, TemporaryFiles) {
+    // New and empty, each its own, in the temporary folder, with the suffix.
+    char folder[MAX_PATH + 1];
+    DWORD length = GetTempPathA(MAX_PATH + 1, folder);
+    ASSERT_GT(length, 0u);
+    std::set<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        std::string name = platform::CreateTemporaryFile(".xlsx");
+        names.insert(name);
+        EXPECT_EQ(name.compare(0, length, folder, length), 0) << name;
+        EXPECT_EQ(name.substr(name.size() - 5), ".xlsx");
+        EXPECT_TRUE(FileExists(name));
+        EXPECT_EQ(ReadFile(name), "");
+    }
+    EXPECT_EQ(names.size(), 3u);
+    for (const auto &name : names)
+        DeleteFileA(name.c_str());
 }
 
 } // namespace
