@@ -60,6 +60,9 @@ UNHOLDABLE = {
 }
 
 
+PLAIN_NUMBER = re.compile("0|[1-9][0-9]{0,8}")
+
+
 def expected_table(tsv_bytes, encoding):
     """Rows of five cells: a row is cut at its first four TABs."""
     assert tsv_bytes.endswith(b"\r\n")
@@ -84,9 +87,9 @@ if rows_mode:
         skip(f"this build cannot write {fmt}")
 elif run(["-f", fmt, "-o", os.devnull, os.devnull]).stderr.find(b"this build cannot write") >= 0:
     skip(f"this build of quentra-convert cannot write {fmt}")
-if rows_mode and fmt == "sav" and not shutil.which("pspp"):
-    skip("GNU PSPP is not installed (Debian package pspp)")
 
+if fmt == "sav" and not shutil.which("pspp"):
+    skip("GNU PSPP is not installed (Debian package pspp)")
 if fmt in ("dta", "sav") and not (shutil.which("readstat") and shutil.which("extract_metadata")):
     skip("the readstat command is not installed (Debian package readstat)")
 if fmt == "xlsx":
@@ -94,6 +97,11 @@ if fmt == "xlsx":
         import openpyxl
     except ImportError:
         skip("openpyxl is not installed (Debian package python3-openpyxl)")
+if rows_mode and fmt in ("xlsx", "dta"):
+    try:
+        import pandas
+    except ImportError:
+        skip("pandas is not installed (Debian package python3-pandas)")
 
 
 def xlsx_text(value):
@@ -148,13 +156,21 @@ def check_format(name, notes, encoding, extra_args):
             f"cannot hold ({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD\n"
         ).encode()
         check(f"{name}: replacement report", report, result.stderr)
-        actual = read_back(output)
         header, rows = expected[0], expected[1:]
+        # The record or key column is numbers when every value is "0" or
+        # 1 to 9 digits without a leading zero (not in csv).
+        numeric = fmt != "csv" and all(PLAIN_NUMBER.fullmatch(row[2]) for row in rows)
+        if numeric:
+            rows = [row[:2] + [int(row[2])] + row[3:] for row in rows]
+        actual = read_back(output, numeric_column=2 if numeric else None)
+        if fmt in ("dta", "sav") and numeric:
+            for row in actual[1:]:
+                row[2] = int(float(row[2]))
         if fmt in ("dta", "sav"):
             # Compared without trailing blanks, as read back: SPSS pads its
             # strings with blanks, so a sav file cannot keep them; the dta
             # file keeps them, which the raw check below shows.
-            rows = [[c.rstrip(" ") for c in row] for row in rows]
+            rows = [[c.rstrip(" ") if isinstance(c, str) else c for c in row] for row in rows]
             names = actual[0]
             check(f"{name}: variable count", 5, len(names))
             for n in names:
@@ -163,8 +179,16 @@ def check_format(name, notes, encoding, extra_args):
             subprocess.run(["extract_metadata", output, meta_path], capture_output=True, check=True)
             with open(meta_path, encoding="utf-8") as f:
                 meta = json.load(f)
-            check(f"{name}: variable labels", header, [v.get("label", "") for v in meta["variables"]])
-            check(f"{name}: every variable a string", ["STRING"] * 5, [v["type"] for v in meta["variables"]])
+            labels = ["Data file", "Time of note", "Record number" if header[2] == "record" else header[2], "Field", "Note"]
+            check(f"{name}: variable labels", labels, [v.get("label", "") for v in meta["variables"]])
+            types = ["STRING"] * 5
+            if numeric:
+                types[2] = "NUMERIC"
+            check(f"{name}: variable types", types, [v["type"] for v in meta["variables"]])
+            if fmt == "sav":
+                _, said = pspp_dictionary(output, work)
+                check(f"{name}: PSPP reads it without a warning", [],
+                      [line for line in said.splitlines() if re.search(r"warning|error", line, re.I)])
             if fmt == "dta":
                 with open(output, "rb") as f:
                     raw = f.read()
@@ -193,7 +217,11 @@ def check_format(name, notes, encoding, extra_args):
             piped_path = os.path.join(work, f"piped.{fmt}")
             with open(piped_path, "wb") as f:
                 f.write(piped.stdout)
-            check(f"{name}: piped output read back", actual, read_back(piped_path))
+            piped_rows = read_back(piped_path, numeric_column=2 if numeric else None)
+            if fmt in ("dta", "sav") and numeric:
+                for row in piped_rows[1:]:
+                    row[2] = int(float(row[2]))
+            check(f"{name}: piped output read back", actual, piped_rows)
         check(f"{name}: piped summary on stderr", True, piped.stderr.startswith(tsv.stdout))
     finally:
         shutil.rmtree(work)

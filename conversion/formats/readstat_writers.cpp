@@ -126,6 +126,9 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
         } else {
             variables[column] =
                 readstat_add_variable(writer.get(), names[column].c_str(), READSTAT_TYPE_STRING, bytes);
+            // The print format is the stored width: ReadStat would take the
+            // display width, which counts characters, not bytes.
+            readstat_variable_set_format(variables[column], ("A" + std::to_string(bytes)).c_str());
         }
         if (kind == Kind::Spss) {
             // The width a column is shown in: its longest cell, at most
@@ -158,6 +161,10 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
             Check(readstat_writer_set_file_format_version(writer.get(), 118), output, format);
             Check(readstat_begin_writing_dta(writer.get(), &output, rowCount), output, format);
         } else {
+            // Row compression, SPSS's own default: a blank stretch of a
+            // wide string column, as in every continuation column of a row
+            // whose note did not need it, takes a byte for eight.
+            Check(readstat_writer_set_compression(writer.get(), READSTAT_COMPRESS_ROWS), output, format);
             Check(readstat_begin_writing_sav(writer.get(), &output, rowCount), output, format);
         }
     };
