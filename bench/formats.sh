@@ -27,9 +27,13 @@ for mode in "${modes[@]}"; do
     build-bench/bench/generate-notes "$mode" "$megabytes" "$notes"
     build-bench/cli/quentra-convert -o "$work/rows.txt" "$notes" >/dev/null
     for format in csv xlsx dta sav; do
-        /usr/bin/time -f '%M %e' -o "$work/time" build-bench/bench/write-rows-bench "$format" "$work/rows.txt" \
-            "$work/out.$format" >/dev/null
-        read -r peak_kb secs <"$work/time"
+        if ! /usr/bin/time -f '%M %e' -o "$work/time" build-bench/bench/write-rows-bench "$format" \
+            "$work/rows.txt" "$work/out.$format" >"$work/said"; then
+            # A table the format cannot take (more rows than an xlsx sheet).
+            printf '%-8s %-6s %s\n' "$mode" "$format" "$(cat "$work/said")"
+            continue
+        fi
+        read -r peak_kb secs < <(tail -n 1 "$work/time")
         awk -v m="$mode" -v f="$format" -v n="$(stat -c %s "$notes")" -v p="$peak_kb" -v s="$secs" 'BEGIN{
             peak = p * 1024 / 1e6; bound = 1.5 * n / 1e6 + 20;
             printf "%-8s %-6s %8.0f %8.1f %8.1f %8.1f %4s\n", m, f, n / 1e6, s, peak, bound, peak <= bound ? "yes" : "NO" }'

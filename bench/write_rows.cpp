@@ -10,8 +10,8 @@
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/rows.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,7 +48,8 @@ class BlockRows : public quentra::formats::Rows {
                 if (header)
                     header_ = block->substr(at, lineEnd - at);
                 else
-                    index_.push_back({static_cast<std::uint32_t>(blocks_.size()), static_cast<std::uint32_t>(at),
+                    index_.push_back({static_cast<std::uint32_t>(blocks_.size()),
+                                      static_cast<std::uint32_t>(at),
                                       static_cast<std::uint32_t>(lineEnd - at)});
                 header = false;
                 at = lineEnd + 2;
@@ -104,9 +105,14 @@ int main(int argc, char **argv) {
     BlockRows rows(file);
     std::fclose(file);
     quentra::FileOutput output;
-    quentra::formats::FormatReport report =
-        quentra::formats::WriteRows(*quentra::formats::ParseOutputFormat(argv[1]),
-                                    quentra::formats::CodePage::Windows1252(), rows, output, argv[3]);
-    std::printf("rows %zu continued %zu\n", rows.Count(), report.continuedNotes);
+    try {
+        quentra::formats::FormatReport report =
+            quentra::formats::WriteRows(*quentra::formats::ParseOutputFormat(argv[1]),
+                                        quentra::formats::CodePage::Windows1252(), rows, output, argv[3]);
+        std::printf("rows %zu continued %zu\n", rows.Count(), report.continuedNotes);
+    } catch (const quentra::formats::FormatFailure &failure) {
+        std::printf("refused: %s\n", failure.what());
+        return 3;
+    }
     return 0;
 }
