@@ -320,6 +320,25 @@ TEST(WriteRowsTest, TsvIsNotATableFormat) {
     EXPECT_EQ("", memory.opened);
 }
 
+// Characters a format cannot hold, in the header and in the rows, counted
+// once each.
+TEST(WriteRowsTest, ReplacedCharactersCounted) {
+    struct Case {
+        OutputFormat format;
+        std::size_t replaced; // NUL everywhere; in xlsx also U+0001
+    } cases[] = {
+        {OutputFormat::Csv, 2}, {OutputFormat::Xlsx, 3}, {OutputFormat::Dta, 2}, {OutputFormat::Sav, 2}};
+    for (const Case &c : cases) {
+        if (!FormatAvailable(c.format))
+            continue;
+        TestRows rows({"recfile", "time", std::string("K\0EY", 4), "field", "note"},
+                      {{"a.rec", "t", "1", "F", std::string("x\0y\x01z", 5)}}, false);
+        Memory memory;
+        EXPECT_EQ(c.replaced, WriteRows(c.format, CodePage::Windows1252(), rows, memory, "out").replaced)
+            << FormatName(c.format);
+    }
+}
+
 // The last pass, on which the rows may be freed, is the last one made.
 TEST(WriteRowsTest, TheLastPassComesLast) {
     for (OutputFormat format : {OutputFormat::Xlsx, OutputFormat::Dta, OutputFormat::Sav}) {

@@ -116,6 +116,7 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
     CellDecoder headerDecoder(codePage, holds);
     for (std::size_t column = 0; column < kColumns; ++column)
         headerDecoder.Append(plan.header[column], header[column]);
+    plan.headerReplaced = headerDecoder.Replaced();
     RowDecoder row(codePage, holds, limit);
     std::size_t longestNote = 0;
     std::size_t longestPieces = 1;

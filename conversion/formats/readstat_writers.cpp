@@ -223,7 +223,7 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
     output.buffer.Flush();
     sink.Close();
     FormatReport report;
-    report.replaced = row.Replaced();
+    report.replaced = plan.headerReplaced + row.Replaced();
     report.continuedNotes = plan.continuedNotes;
     return report;
 }

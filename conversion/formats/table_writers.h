@@ -47,6 +47,7 @@ struct TablePlan {
     bool numericKey = true;         // every record or key value a plain number
     std::size_t continuations = 0;  // note columns after the first
     std::size_t continuedNotes = 0; // notes that needed them
+    std::size_t headerReplaced = 0; // characters of the header written as U+FFFD
     // Per column of the output, the header not counted: the longest cell
     // in bytes and in characters.
     std::vector<std::size_t> maxBytes, maxCharacters;

@@ -134,7 +134,7 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
     written.Close();
     sink.Close();
     FormatReport report;
-    report.replaced = row.Replaced();
+    report.replaced = plan.headerReplaced + row.Replaced();
     report.continuedNotes = plan.continuedNotes;
     return report;
 }
