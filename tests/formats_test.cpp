@@ -6,6 +6,7 @@
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/rows.h"
 #include "conversion/formats/table.h"
+#include "conversion/formats/table_writers.h"
 #include "conversion/formats/text.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,42 @@ TEST(SplitNoteTest, PiecesFitAndJoinToTheNote) {
     }
 }
 
+// A note of several megabytes is decoded a slice at a time; its pieces are
+// those of the whole note cut at once, and they join to the note.
+TEST(RowDecoderTest, LongNoteInSlicesCutAsAWhole) {
+    std::string escapes;
+    while (escapes.size() < 2500000)
+        escapes += "_x0041_ a\xE4 ";
+    struct Case {
+        std::string name;
+        std::string note;
+    } cases[] = {
+        {"escapes and blanks", escapes},
+        {"digits only after the first megabyte",
+         std::string(1 << 20, 'a') + std::string(300000, '7') + ". end"},
+        {"no byte below 0x40", std::string(2100000, 'q')},
+    };
+    const CodePage page = CodePage::Windows1252();
+    for (const Case &c : cases) {
+        std::string utf8 = page.Decode(c.note);
+        for (CellLimit limit : {CellLimit::XlsxCharacters, CellLimit::SavBytes, CellLimit::None}) {
+            std::vector<std::string_view> whole;
+            SplitNote(utf8, limit, whole);
+            RowDecoder decoder(page, CellDecoder::Holds::XmlCharactersOnly, limit);
+            std::vector<std::string> pieces;
+            std::size_t count =
+                decoder.Decode({"r", "t", "1", "F", c.note}, [&](std::size_t column, std::string_view text) {
+                    if (column >= kColumns - 1) {
+                        EXPECT_EQ(kColumns - 1 + pieces.size(), column);
+                        pieces.emplace_back(text);
+                    }
+                });
+            EXPECT_EQ(pieces.size(), count) << c.name;
+            EXPECT_EQ(std::vector<std::string>(whole.begin(), whole.end()), pieces) << c.name;
+        }
+    }
+}
+
 // Rows as a test writes them: header and cells by hand.
 class TestRows : public Rows {
   public:
@@ -310,6 +347,21 @@ TEST(WriteRowsTest, CsvTakesTheColumnsAsGiven) {
     EXPECT_EQ(1u, report.replaced);
     EXPECT_EQ(0u, report.continuedNotes);
     EXPECT_EQ(1, rows.lastPasses);
+}
+
+// A note of megabytes, decoded a slice at a time, written whole.
+TEST(WriteRowsTest, CsvLongNoteWhole) {
+    std::string note, quoted;
+    for (int i = 0; i < 200000; ++i) {
+        note += "said \"\xE4\" ";
+        quoted += "said \"\"\xC3\xA4\"\" ";
+    }
+    TestRows rows({"recfile", "time", "record", "field", "note"}, {{"a.rec", "t", "1", "F", note}});
+    Memory memory;
+    WriteRows(OutputFormat::Csv, CodePage::Windows1252(), rows, memory, "out.csv");
+    EXPECT_EQ("\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n\"a.rec\",\"t\",\"1\",\"F\",\"" +
+                  quoted + "\"\r\n",
+              memory.bytes_);
 }
 
 TEST(WriteRowsTest, TsvIsNotATableFormat) {

@@ -39,15 +39,14 @@ constexpr FormatEntry kFormats[] = {
 
 const FormatEntry &Entry(OutputFormat format) { return kFormats[static_cast<int>(format)]; }
 
-// Quotes one csv field: every field is quoted, a quote inside is doubled.
-void AppendCsvField(std::string &out, std::string_view utf8) {
-    out += '"';
+// A csv field's text inside its quotes: a quote is doubled. Every field is
+// quoted.
+void AppendCsvQuoted(std::string &out, std::string_view utf8) {
     for (char c : utf8) {
         if (c == '"')
             out += '"';
         out += c;
     }
-    out += '"';
 }
 
 } // namespace
@@ -71,19 +70,63 @@ const char *Unholdable(OutputFormat format) {
 RowDecoder::RowDecoder(const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit)
     : decoder_(codePage, holds), limit_(limit) {}
 
-void RowDecoder::Decode(const RowCells &row) {
-    for (std::size_t column = 0; column < kColumns; ++column) {
-        cells_[column].clear();
-        decoder_.Append(cells_[column], row[column]);
+namespace {
+
+// How much of a note is decoded at a time.
+constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
+
+// Where the slice from `at` ends: after the first byte below 0x40 but a
+// digit from kSliceBytes on, or at the end.
+std::size_t SliceEnd(std::string_view bytes, std::size_t at) {
+    if (bytes.size() - at <= kSliceBytes)
+        return bytes.size();
+    for (std::size_t i = at + kSliceBytes - 1; i < bytes.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x40 && !(b >= '0' && b <= '9'))
+            return i + 1;
     }
-    SplitNote(cells_[kColumns - 1], limit_, pieces_);
+    return bytes.size();
 }
 
-std::string_view RowDecoder::Column(std::size_t column) const {
-    if (column + 1 < kColumns)
-        return cells_[column];
-    std::size_t piece = column - (kColumns - 1);
-    return piece < pieces_.size() ? pieces_[piece] : std::string_view();
+} // namespace
+
+void RowDecoder::Slices(std::string_view bytes, const std::function<void(std::string_view)> &onSlice) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = SliceEnd(bytes, at);
+        text_.clear();
+        decoder_.Append(text_, bytes.substr(at, end - at));
+        onSlice(text_);
+        at = end;
+    }
+}
+
+std::size_t RowDecoder::Decode(const RowCells &row, const OnCell &onCell) {
+    for (std::size_t column = 0; column + 1 < kColumns; ++column) {
+        text_.clear();
+        decoder_.Append(text_, row[column]);
+        onCell(column, text_);
+    }
+    // The note: every piece but the last that the text so far gives is
+    // whole; the last goes on with the next slice.
+    std::string_view note = row[kColumns - 1];
+    std::size_t count = 0;
+    text_.clear();
+    for (std::size_t at = 0;;) {
+        std::size_t end = SliceEnd(note, at);
+        decoder_.Append(text_, note.substr(at, end - at));
+        at = end;
+        SplitNote(text_, limit_, pieces_);
+        const bool last = at == note.size();
+        const std::size_t whole = last ? pieces_.size() : pieces_.size() - 1;
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < whole; ++i) {
+            onCell(kColumns - 1 + count++, pieces_[i]);
+            used += pieces_[i].size();
+        }
+        if (last)
+            return count;
+        text_.erase(0, used);
+    }
 }
 
 std::string TablePlan::Label(std::size_t column) const {
@@ -125,29 +168,27 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
     plan.maxCharacters.assign(kColumns, 0);
     rows.ForEach(
         [&](const RowCells &cells) {
-            row.Decode(cells);
-            if (plan.numericKey && !IsPlainNumber(row.Column(2)))
-                plan.numericKey = false;
-            for (std::size_t column = 0; column + 1 < kColumns; ++column)
-                longest[column] = std::max(longest[column], CellSize(row.Column(column), limit));
-            if (row.Pieces() > 1) {
-                ++plan.continuedNotes;
-                if (row.Pieces() > longestPieces) {
-                    longestPieces = row.Pieces();
-                    longestNote = row.Note().size();
+            std::size_t pieces = row.Decode(cells, [&](std::size_t column, std::string_view text) {
+                if (column == 2 && plan.numericKey && !IsPlainNumber(text))
+                    plan.numericKey = false;
+                if (column + 1 < kColumns)
+                    longest[column] = std::max(longest[column], CellSize(text, limit));
+                if (column >= plan.maxBytes.size()) {
+                    plan.maxBytes.resize(column + 1, 0);
+                    plan.maxCharacters.resize(column + 1, 0);
                 }
-            }
-            if (row.Pieces() > plan.maxBytes.size() - (kColumns - 1)) {
-                plan.maxBytes.resize(kColumns - 1 + row.Pieces(), 0);
-                plan.maxCharacters.resize(kColumns - 1 + row.Pieces(), 0);
-            }
-            for (std::size_t column = 0; column < kColumns - 1 + row.Pieces(); ++column) {
-                std::string_view text = row.Column(column);
                 plan.maxBytes[column] = std::max(plan.maxBytes[column], text.size());
                 // Counting characters walks the text; a cell no longer in
                 // bytes than the longest in characters cannot be longer.
                 if (text.size() > plan.maxCharacters[column])
                     plan.maxCharacters[column] = std::max(plan.maxCharacters[column], CountCharacters(text));
+            });
+            if (pieces > 1) {
+                ++plan.continuedNotes;
+                if (pieces > longestPieces) {
+                    longestPieces = pieces;
+                    longestNote = cells[kColumns - 1].size();
+                }
             }
         },
         false);
@@ -181,21 +222,20 @@ namespace {
 
 FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
                       const std::string &outputFileName) {
-    CellDecoder decoder(codePage, CellDecoder::Holds::AllButNul);
+    RowDecoder decoder(codePage, CellDecoder::Holds::AllButNul, CellLimit::None);
     SinkBuffer buffer(sink);
-    std::string line;
-    std::string decoded;
+    std::string quoted;
     auto put = [&](const RowCells &cells) {
-        line.clear();
         for (std::size_t i = 0; i < kColumns; ++i) {
-            if (i > 0)
-                line += ',';
-            decoded.clear();
-            decoder.Append(decoded, cells[i]);
-            AppendCsvField(line, decoded);
+            buffer.Put(i == 0 ? "\"" : ",\"");
+            decoder.Slices(cells[i], [&](std::string_view text) {
+                quoted.clear();
+                AppendCsvQuoted(quoted, text);
+                buffer.Put(quoted);
+            });
+            buffer.Put("\"");
         }
-        line += "\r\n";
-        buffer.Put(line);
+        buffer.Put("\r\n");
     };
     sink.Open(outputFileName);
     put(rows.Header());

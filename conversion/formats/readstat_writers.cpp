@@ -174,10 +174,11 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
         begin();
         rows.ForEach(
             [&](const RowCells &cells) {
-                row.Decode(cells);
                 Check(readstat_begin_row(writer.get()), output, format);
-                for (std::size_t column = 0; column < columns; ++column)
-                    insert(column, row.Column(column));
+                std::size_t pieces = row.Decode(cells, insert);
+                // The continuation columns after the note's last piece.
+                for (std::size_t column = kColumns - 1 + pieces; column < columns; ++column)
+                    insert(column, std::string_view());
                 Check(readstat_end_row(writer.get()), output, format);
             },
             true);
@@ -190,18 +191,20 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
         HeldCells held;
         rows.ForEach(
             [&](const RowCells &cells) {
-                row.Decode(cells);
-                for (std::size_t column = 0; column < columns; ++column) {
+                // Stata never continues a note: one piece, the whole note.
+                row.Decode(cells, [&](std::size_t column, std::string_view value) {
                     if (!strL[column]) {
-                        held.Add(row.Column(column));
-                        continue;
+                        held.Add(value);
+                        return;
                     }
-                    cell.assign(row.Column(column));
+                    cell.assign(value);
                     readstat_string_ref_t *ref = readstat_add_string_ref(writer.get(), cell.c_str());
                     if (!ref)
                         throw std::bad_alloc();
                     refs.push_back(ref);
-                }
+                    // ReadStat holds its own copy.
+                    std::string().swap(cell);
+                });
             },
             true);
         begin();

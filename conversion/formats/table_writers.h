@@ -12,6 +12,7 @@
 #include "conversion/formats/table.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,23 +20,26 @@ namespace quentra {
 namespace formats {
 
 // Decodes a row's cells into UTF-8 and cuts its note into the pieces that
-// the format's cells hold. The row's text lives until the next row.
+// the format's cells hold. A long note is decoded a slice at a time, each
+// slice ending after a byte below 0x40 other than a digit (in every code
+// page taken such a byte is a character of its own, and no "_xHHHH_"
+// holds one), so that a note of any length costs no more memory than a
+// slice and a piece.
 class RowDecoder {
   public:
+    using OnCell = std::function<void(std::size_t column, std::string_view text)>;
     RowDecoder(const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit);
-    void Decode(const RowCells &row);
-    // Columns 0 to 3 as decoded, then the note's pieces: column 4 its
-    // first, 5 the next... and empty after its last.
-    std::string_view Column(std::size_t column) const;
-    std::size_t Pieces() const { return pieces_.size(); }
-    // The whole note.
-    std::string_view Note() const { return cells_[kColumns - 1]; }
+    // Calls onCell for columns 0 to 3, then for the note's pieces as
+    // columns 4, 5... in order; returns the number of pieces (at least 1).
+    std::size_t Decode(const RowCells &row, const OnCell &onCell);
+    // Decodes one cell a slice at a time.
+    void Slices(std::string_view bytes, const std::function<void(std::string_view)> &onSlice);
     std::size_t Replaced() const { return decoder_.Replaced(); }
 
   private:
     CellDecoder decoder_;
     CellLimit limit_;
-    std::array<std::string, kColumns> cells_;
+    std::string text_;
     std::vector<std::string_view> pieces_;
 };
 

@@ -104,22 +104,21 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
         [&](const RowCells &cells) {
             if (error)
                 return;
-            row.Decode(cells);
             ++at;
-            for (lxw_col_t column = 0; column < columns && !error; ++column) {
-                std::string_view value = row.Column(column);
-                if (column == keyColumn && plan.numericKey) {
-                    error = worksheet_write_number(sheet, at, column, std::stod(std::string(value)), number);
-                    continue;
+            row.Decode(cells, [&](std::size_t column, std::string_view value) {
+                if (error)
+                    return;
+                const lxw_col_t col = static_cast<lxw_col_t>(column);
+                if (col == keyColumn && plan.numericKey) {
+                    error = worksheet_write_number(sheet, at, col, std::stod(std::string(value)), number);
+                    return;
                 }
-                // An empty continuation cell is left out, as a reader
-                // expects of a cell with nothing in it.
-                if (value.empty() && column >= kColumns)
-                    continue;
                 cell.clear();
                 AppendXlsxEscaped(cell, value);
-                error = worksheet_write_string(sheet, at, column, cell.c_str(), text);
-            }
+                error = worksheet_write_string(sheet, at, col, cell.c_str(), text);
+            });
+            // The continuation cells after a note's last piece are left
+            // out, as a reader expects of a cell with nothing in it.
         },
         true);
     lxw_error closed = workbook_close(workbook);
