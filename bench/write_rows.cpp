@@ -38,8 +38,16 @@ class BlockRows : public quentra::formats::Rows {
                 continue;
             if (n != 0)
                 end += 2;
-            auto block = std::make_unique<std::string>(pending.substr(0, end));
-            pending.erase(0, end);
+            // A block the size of the whole row once (a note that fills
+            // the file), never a copy of it beside the gathered bytes.
+            std::unique_ptr<std::string> block;
+            if (end == pending.size()) {
+                block = std::make_unique<std::string>(std::move(pending));
+                pending = std::string();
+            } else {
+                block = std::make_unique<std::string>(pending.substr(0, end));
+                pending.erase(0, end);
+            }
             std::size_t at = 0;
             while (at < block->size()) {
                 std::size_t lineEnd = block->find("\r\n", at);
