@@ -263,6 +263,9 @@ ROW_CASES = [
      [["a.rec", "t1", "5", "AGE", "one"], ["a.rec", "t2", "6", "AGE", "two"]],
      dict(numeric=True, names=["recfile", "time", "Patient_No_", "field", "note"],
           labels=["Data file", "Time of note", "Patient No.", "Field", "Note"])),
+    ("texts that look like xlsx escapes", "record", ["recfile", "time", "record", "field", "note"],
+     [["a_x0041_.rec", "t1", "7", "F_x005F_", "code _x0041_"], ["a.rec", "t2", "8", "F", "_x000D_ and __x005f_x0042_"]],
+     dict(numeric=True, names=NAMES, labels=LABELS)),
     ("long notes", "record", ["recfile", "time", "record", "field", "note"],
      [["a.rec", "t1", "1", "F", LONG], ["a.rec", "t2", "2", "F", AE], ["a.rec", "t3", "3", "F", "short"],
       ["a.rec", "t4", "4", "F", ESCAPES], ["a.rec", "t5", "5", "F", "code _x0041_ and _x000D_"]],
@@ -332,6 +335,17 @@ def check_rows_case(name, mode, header, rows, want):
         for i, row in enumerate(actual[1:]):
             if len(rows[i][4]) < 9000:
                 check(f"{name}: row {i + 1} continuation columns empty", [""] * len(extra), row[5:])
+        if fmt == "xlsx" and shutil.which("soffice") and all(len(row[4]) < 1000 for row in rows):
+            # LibreOffice, where installed (not in CI: it is large), as a
+            # second reader of the escapes; it keeps a line end in a cell
+            # as LF only.
+            subprocess.run(["soffice", "--headless", "--convert-to",
+                            "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
+                            "--outdir", work, output], capture_output=True, timeout=300)
+            with open(os.path.join(work, "out.csv"), newline="", encoding="utf-8") as f:
+                shown = list(csv.reader(f))
+            check(f"{name}: LibreOffice", [header] + [[str(c).replace("\r\n", "\n") for c in row] for row in expected],
+                  shown)
         if fmt in ("dta", "sav"):
             meta_path = os.path.join(work, "meta.json")
             subprocess.run(["extract_metadata", output, meta_path], capture_output=True, check=True)
