@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
 namespace quentra {
 namespace formats {
@@ -81,9 +80,8 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 } // namespace
 
 std::string ContinuationName(std::size_t number) {
-    char name[8];
-    std::snprintf(name, sizeof name, "n%04zu", number);
-    return name;
+    std::string digits = std::to_string(number);
+    return "n" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
 }
 
 bool IsContinuationName(std::string_view name) {
