@@ -148,6 +148,9 @@ class Converter {
             Report(outputShown, std::to_string(replaced) + (replaced == 1 ? " character" : " characters") +
                                     " that " + quentra::formats::FormatName(options_.format) +
                                     " cannot hold (" + writer.Unholdable() + ") written as U+FFFD");
+        if (std::size_t continued = writer.ContinuedNotes())
+            Report(outputShown, std::to_string(continued) + (continued == 1 ? " note" : " notes") +
+                                    " longer than one cell continued in further note columns");
         return true;
     }
 

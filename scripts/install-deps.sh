@@ -8,7 +8,7 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-b
 # The window's fonts; what its real-display test drives it with; what checks its install.
 BUILD_PACKAGES+=(fonts-liberation2 xvfb openbox xdotool desktop-file-utils shared-mime-info)
 # The converter's xlsx, dta and sav formats, and the programs that read them back in the tests.
-BUILD_PACKAGES+=(libreadstat-dev readstat libxlsxwriter-dev python3 python3-openpyxl)
+BUILD_PACKAGES+=(libreadstat-dev readstat libxlsxwriter-dev python3 python3-openpyxl python3-pandas pspp)
 
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=("${BUILD_PACKAGES[@]}")

@@ -117,25 +117,24 @@ for format in tsv csv xlsx dta sav; do
         "$(cat "$work/stderr")"
 done
 
-# A note longer than a format's cell: a plain message, no file; Stata
-# takes it as a strL.
+# A note longer than a format's cell continues in further note columns,
+# and the converter says so; Stata takes it whole as a strL.
 {
     printf 'Data entry notes for x.rec\r\n--\r\n12.05.04 09:41 Record 1  Field: A : '
     head -c 40000 /dev/zero | tr '\0' 'n'
     printf '\r\n'
 } >"$work/long.not"
-for expected in "xlsx:a cell of 40002 characters in column 5 is longer than the 32767 an xlsx cell holds; nothing written" \
-    "sav:a cell of 40002 bytes in column 'note' is longer than the 32767 bytes an SPSS string holds; nothing written" \
+for expected in "xlsx:1 note longer than one cell continued in further note columns" \
+    "sav:1 note longer than one cell continued in further note columns" \
     "dta:"; do
     format=${expected%%:*}
     run -f "$format" "$work/long.not"
     grep -q "this build cannot write" "$work/stderr" && continue
+    check "long note in $format: status" 0 "$status"
     if [ -n "${expected#*:}" ]; then
-        check "too long for $format: status" 1 "$status"
-        check "too long for $format: message" "quentra-convert: $work/long.not.$format: ${expected#*:}" "$(cat "$work/stderr")"
-        check "too long for $format: no file" no "$([ -e "$work/long.not.$format" ] && echo yes || echo no)"
+        check "long note in $format: message" "quentra-convert: $work/long.not.$format: ${expected#*:}" "$(cat "$work/stderr")"
     else
-        check "long note in $format: status" 0 "$status"
+        check "long note in $format: no message" "" "$(cat "$work/stderr")"
     fi
 done
 

@@ -5,7 +5,10 @@ each cell against the tab-delimited output's cell, decoded from the notes
 file's code page.
 
 Usage: formats_readback.py QUENTRA_CONVERT FIXTURES_FOLDER FORMAT
-FORMAT is csv, xlsx, dta or sav. Exits 77 (skipped) when this build cannot
+       formats_readback.py --rows WRITE_ROWS FORMAT
+FORMAT is csv, xlsx, dta or sav. With --rows, tables of cells written here
+by hand go through the format writer (tests/write_rows_tool.cpp) and are
+read back; GNU PSPP must read every sav file without a warning. Exits 77 (skipped) when this build cannot
 write the format or the reader is missing, except under CI=true, where
 everything must be there.
 """
@@ -20,7 +23,11 @@ import subprocess
 import sys
 import tempfile
 
-convert, fixtures, fmt = sys.argv[1], sys.argv[2], sys.argv[3]
+rows_mode = sys.argv[1] == "--rows"
+if rows_mode:
+    write_rows, fmt = sys.argv[2], sys.argv[3]
+else:
+    convert, fixtures, fmt = sys.argv[1], sys.argv[2], sys.argv[3]
 in_ci = os.environ.get("CI") == "true"
 failures = []
 checks = 0
@@ -53,6 +60,9 @@ UNHOLDABLE = {
 }
 
 
+PLAIN_NUMBER = re.compile("0|[1-9][0-9]{0,8}")
+
+
 def expected_table(tsv_bytes, encoding):
     """Rows of five cells: a row is cut at its first four TABs."""
     assert tsv_bytes.endswith(b"\r\n")
@@ -72,9 +82,14 @@ def run(args, stdin=None):
     return subprocess.run([convert] + args, input=stdin, capture_output=True)
 
 
-if run(["-f", fmt, "-o", os.devnull, os.devnull]).stderr.find(b"this build cannot write") >= 0:
+if rows_mode:
+    if subprocess.run([write_rows, fmt, "windows-1252", os.devnull, os.devnull], capture_output=True).returncode == 77:
+        skip(f"this build cannot write {fmt}")
+elif run(["-f", fmt, "-o", os.devnull, os.devnull]).stderr.find(b"this build cannot write") >= 0:
     skip(f"this build of quentra-convert cannot write {fmt}")
 
+if fmt == "sav" and not shutil.which("pspp"):
+    skip("GNU PSPP is not installed (Debian package pspp)")
 if fmt in ("dta", "sav") and not (shutil.which("readstat") and shutil.which("extract_metadata")):
     skip("the readstat command is not installed (Debian package readstat)")
 if fmt == "xlsx":
@@ -82,9 +97,23 @@ if fmt == "xlsx":
         import openpyxl
     except ImportError:
         skip("openpyxl is not installed (Debian package python3-openpyxl)")
+if rows_mode and fmt in ("xlsx", "dta"):
+    try:
+        import pandas
+    except ImportError:
+        skip("pandas is not installed (Debian package python3-pandas)")
 
 
-def read_back(path):
+def xlsx_text(value):
+    """A cell's text as Excel, LibreOffice and readxl show it: "_xHHHH_" is
+    the character U+HHHH (ECMA-376, ST_Xstring). openpyxl gives the stored
+    text without this step."""
+    if not isinstance(value, str):
+        return value
+    return re.sub("_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), value)
+
+
+def read_back(path, numeric_column=None):
     """The rows as the other program reads them, header first."""
     if fmt == "csv":
         with open(path, newline="", encoding="utf-8") as f:
@@ -95,9 +124,11 @@ def read_back(path):
         rows = []
         for row in sheet.iter_rows():
             for cell in row:
-                # Text cells only: never a number, date, formula or bool.
-                check(f"{path}: cell {cell.coordinate} is text", "s", cell.data_type if cell.value is not None else "s")
-            rows.append(["" if cell.value is None else cell.value for cell in row])
+                # Text cells only, never a date, formula or bool; numbers
+                # only in a record or key column of plain numbers.
+                kind = "n" if cell.column - 1 == numeric_column and cell.row > 1 else "s"
+                check(f"{path}: cell {cell.coordinate} type", kind, cell.data_type if cell.value is not None else kind)
+            rows.append(["" if cell.value is None else xlsx_text(cell.value) for cell in row])
         check(f"{path}: header frozen", "A2", sheet.freeze_panes)
         return rows
     listing = subprocess.run(["readstat", path, "-"], capture_output=True, check=True).stdout
@@ -125,13 +156,21 @@ def check_format(name, notes, encoding, extra_args):
             f"cannot hold ({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD\n"
         ).encode()
         check(f"{name}: replacement report", report, result.stderr)
-        actual = read_back(output)
         header, rows = expected[0], expected[1:]
+        # The record or key column is numbers when every value is "0" or
+        # 1 to 9 digits without a leading zero (not in csv).
+        numeric = fmt != "csv" and all(PLAIN_NUMBER.fullmatch(row[2]) for row in rows)
+        if numeric:
+            rows = [row[:2] + [int(row[2])] + row[3:] for row in rows]
+        actual = read_back(output, numeric_column=2 if numeric else None)
+        if fmt in ("dta", "sav") and numeric:
+            for row in actual[1:]:
+                row[2] = int(float(row[2]))
         if fmt in ("dta", "sav"):
             # Compared without trailing blanks, as read back: SPSS pads its
             # strings with blanks, so a sav file cannot keep them; the dta
             # file keeps them, which the raw check below shows.
-            rows = [[c.rstrip(" ") for c in row] for row in rows]
+            rows = [[c.rstrip(" ") if isinstance(c, str) else c for c in row] for row in rows]
             names = actual[0]
             check(f"{name}: variable count", 5, len(names))
             for n in names:
@@ -140,8 +179,16 @@ def check_format(name, notes, encoding, extra_args):
             subprocess.run(["extract_metadata", output, meta_path], capture_output=True, check=True)
             with open(meta_path, encoding="utf-8") as f:
                 meta = json.load(f)
-            check(f"{name}: variable labels", header, [v.get("label", "") for v in meta["variables"]])
-            check(f"{name}: every variable a string", ["STRING"] * 5, [v["type"] for v in meta["variables"]])
+            labels = ["Data file", "Time of note", "Record number" if header[2] == "record" else header[2], "Field", "Note"]
+            check(f"{name}: variable labels", labels, [v.get("label", "") for v in meta["variables"]])
+            types = ["STRING"] * 5
+            if numeric:
+                types[2] = "NUMERIC"
+            check(f"{name}: variable types", types, [v["type"] for v in meta["variables"]])
+            if fmt == "sav":
+                _, said = pspp_dictionary(output, work)
+                check(f"{name}: PSPP reads it without a warning", [],
+                      [line for line in said.splitlines() if re.search(r"warning|error", line, re.I)])
             if fmt == "dta":
                 with open(output, "rb") as f:
                     raw = f.read()
@@ -170,17 +217,189 @@ def check_format(name, notes, encoding, extra_args):
             piped_path = os.path.join(work, f"piped.{fmt}")
             with open(piped_path, "wb") as f:
                 f.write(piped.stdout)
-            check(f"{name}: piped output read back", actual, read_back(piped_path))
+            piped_rows = read_back(piped_path, numeric_column=2 if numeric else None)
+            if fmt in ("dta", "sav") and numeric:
+                for row in piped_rows[1:]:
+                    row[2] = int(float(row[2]))
+            check(f"{name}: piped output read back", actual, piped_rows)
         check(f"{name}: piped summary on stderr", True, piped.stderr.startswith(tsv.stdout))
     finally:
         shutil.rmtree(work)
 
 
-for file in sorted(os.listdir(fixtures)):
-    if file.endswith(".not"):
-        check_format(file, os.path.join(fixtures, file), "cp1252", [])
-# Another code page: the same bytes read as Windows-1250.
-check_format("awkward.not in cp1250", os.path.join(fixtures, "awkward.not"), "cp1250", ["--encoding", "cp1250"])
+
+# Hand-written tables: (name, mode, header, rows, expected). The expected
+# values are counted by hand: whether the record or key column is numeric,
+# the note columns' names in xlsx and in sav (dta and csv never continue),
+# the notes continued, and for the first cases the display widths.
+LONG = "abcdefghi " * 10000  # 100,000 characters, a blank every ten
+AE = "\u00e4" * 20000  # 40,000 bytes of UTF-8
+ESCAPES = "_x0041_" * 5000  # 35,000 characters, 65,000 once escaped in xlsx
+NAMES = ["recfile", "time", "record", "field", "note"]
+LABELS = ["Data file", "Time of note", "Record number", "Field", "Note"]
+ROW_CASES = [
+    ("TABs and line ends inside every column", "record", ["recfile", "time", "record", "field", "note"],
+     [["clinic\t.rec", "12.05.04\t09:41", "1\t7", "AG\tE", "checked; then\tmore"],
+      ["clinic\t.rec", "12.05.04 09:42", "18", "F\r\nG", "=1+1; "]],
+     dict(numeric=False, widths=[11, 14, 3, 4, 18], names=NAMES, labels=LABELS)),
+    ("plain record numbers", "record", ["recfile", "time", "record", "field", "note"],
+     [["a.rec", "t1", "17", "AGE", "one"], ["a.rec", "t2", "0", "AGE", "two"],
+      ["a.rec", "t3", "999999999", "AGE", "three"]],
+     dict(numeric=True, widths=[5, 2, 9, 3, 5], names=NAMES, labels=LABELS)),
+    ("a leading zero keeps the column text", "record", ["recfile", "time", "record", "field", "note"],
+     [["a.rec", "t1", "17", "AGE", "one"], ["a.rec", "t2", "007", "AGE", "two"]],
+     dict(numeric=False, names=NAMES, labels=LABELS)),
+    ("ten digits keep the column text", "record", ["recfile", "time", "record", "field", "note"],
+     [["a.rec", "t1", "1000000000", "AGE", "one"]],
+     dict(numeric=False, names=NAMES, labels=LABELS)),
+    ("an empty key keeps the column text", "key", ["recfile", "time", "ID", "field", "note"],
+     [["a.rec", "t1", "", "AGE", "one"], ["a.rec", "t2", "5", "AGE", "two"]],
+     dict(numeric=False, names=["recfile", "time", "ID", "field", "note"], labels=["Data file", "Time of note", "ID", "Field", "Note"])),
+    ("a key field named NOTE", "key", ["recfile", "time", "NOTE", "field", "note"],
+     [["a.rec", "t1", "A1", "AGE", "one"], ["a.rec", "t2", "B2", "AGE", "two"]],
+     dict(numeric=False, names=["recfile", "time", "NOTE_2", "field", "note"],
+          labels=["Data file", "Time of note", "NOTE", "Field", "Note"])),
+    ("a numeric key with its own header", "key", ["recfile", "time", "Patient No.", "field", "note"],
+     [["a.rec", "t1", "5", "AGE", "one"], ["a.rec", "t2", "6", "AGE", "two"]],
+     dict(numeric=True, names=["recfile", "time", "Patient_No_", "field", "note"],
+          labels=["Data file", "Time of note", "Patient No.", "Field", "Note"])),
+    ("texts that look like xlsx escapes", "record", ["recfile", "time", "record", "field", "note"],
+     [["a_x0041_.rec", "t1", "7", "F_x005F_", "code _x0041_"], ["a.rec", "t2", "8", "F", "_x000D_ and __x005f_x0042_"]],
+     dict(numeric=True, names=NAMES, labels=LABELS)),
+    ("long notes", "record", ["recfile", "time", "record", "field", "note"],
+     [["a.rec", "t1", "1", "F", LONG], ["a.rec", "t2", "2", "F", AE], ["a.rec", "t3", "3", "F", "short"],
+      ["a.rec", "t4", "4", "F", ESCAPES], ["a.rec", "t5", "5", "F", "code _x0041_ and _x000D_"]],
+     dict(numeric=True, names=NAMES, labels=LABELS,
+          xlsx=["n0001", "n0002", "n0003"], xlsx_continued=2,
+          sav=[f"n{i:04d}" for i in range(1, 11)], sav_continued=3)),
+]
+
+
+def encode_rows(mode, header, rows):
+    out = mode.encode() + b"\n"
+    for row in [header] + rows:
+        for cell in row:
+            data = cell.encode("cp1252")
+            out += str(len(data)).encode() + b":" + data
+    return out
+
+
+def pspp_dictionary(path, work):
+    """PSPP's variables table as rows of cells, and everything it said."""
+    syntax = os.path.join(work, "read.sps")
+    listing = os.path.join(work, "listing.csv")
+    with open(syntax, "w", encoding="utf-8") as f:
+        f.write(f"GET FILE='{path}'.\nDISPLAY DICTIONARY.\nLIST.\n")
+    result = subprocess.run(["pspp", "-O", "format=csv", "-o", listing, syntax], capture_output=True)
+    with open(listing, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    table = []
+    for row in csv.reader(io.StringIO(text, newline="")):
+        if len(row) >= 9 and row[0] != "Name" and row[1].isdigit():
+            table.append(row)
+    return table, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace") + text
+
+
+def check_rows_case(name, mode, header, rows, want):
+    work = tempfile.mkdtemp(prefix="quentra rows ")
+    try:
+        source = os.path.join(work, "rows")
+        with open(source, "wb") as f:
+            f.write(encode_rows(mode, header, rows))
+        output = os.path.join(work, f"out.{fmt}")
+        result = subprocess.run([write_rows, fmt, "windows-1252", source, output], capture_output=True)
+        check(f"{name}: status", 0, result.returncode)
+        extra = want.get(fmt, [])
+        check(f"{name}: report", f"replaced 0 continued {want.get(fmt + '_continued', 0)}\n", result.stdout.decode())
+        numeric = want["numeric"] and fmt != "csv"
+        strip = fmt in ("dta", "sav")  # their readers drop trailing blanks
+
+        def cell(value, column):
+            if column == 2 and numeric:
+                return int(value)
+            return value.rstrip(" ") if strip else value
+
+        expected = [[cell(row[c], c) for c in range(4)] + [row[4].rstrip(" ") if strip else row[4]] for row in rows]
+        actual = read_back(output) if fmt != "xlsx" else read_back(output, numeric_column=2 if numeric else None)
+        if fmt in ("csv", "xlsx"):
+            check(f"{name}: header row", header + extra, actual[0])
+        else:
+            check(f"{name}: variable names", want["names"] + extra, actual[0])
+        got = []
+        for row in actual[1:]:
+            if fmt in ("dta", "sav") and numeric:
+                row[2] = int(float(row[2]))
+            got.append(row[:4] + ["".join(row[4:])])
+        check(f"{name}: rows, note columns joined", expected, got)
+        # Rows whose note fits leave the continuation columns empty.
+        for i, row in enumerate(actual[1:]):
+            if len(rows[i][4]) < 9000:
+                check(f"{name}: row {i + 1} continuation columns empty", [""] * len(extra), row[5:])
+        if fmt == "xlsx" and shutil.which("soffice") and all(len(row[4]) < 1000 for row in rows):
+            # LibreOffice, where installed (not in CI: it is large), as a
+            # second reader of the escapes; it keeps a line end in a cell
+            # as LF only.
+            subprocess.run(["soffice", "--headless", "--convert-to",
+                            "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
+                            "--outdir", work, output], capture_output=True, timeout=300)
+            with open(os.path.join(work, "out.csv"), newline="", encoding="utf-8") as f:
+                shown = list(csv.reader(f))
+            check(f"{name}: LibreOffice", [header] + [[str(c).replace("\r\n", "\n") for c in row] for row in expected],
+                  shown)
+        if fmt in ("dta", "sav"):
+            meta_path = os.path.join(work, "meta.json")
+            subprocess.run(["extract_metadata", output, meta_path], capture_output=True, check=True)
+            with open(meta_path, encoding="utf-8") as f:
+                meta = json.load(f)
+            labels = want["labels"] + [f"Note, continued {i}" for i in range(1, len(extra) + 1)]
+            check(f"{name}: variable labels", labels, [v.get("label", "") for v in meta["variables"]])
+            types = ["STRING"] * len(labels)
+            if numeric:
+                types[2] = "NUMERIC"
+            check(f"{name}: variable types", types, [v["type"] for v in meta["variables"]])
+        if fmt == "dta":
+            import pandas as pd
+            with pd.io.stata.StataReader(output) as reader:
+                reader.read()
+                formats = list(reader.fmtlist)
+            if "widths" in want:
+                check(f"{name}: display formats", [f"%{w}s" if not (c == 2 and numeric) else f"%{w}.0f"
+                                                   for c, w in enumerate(want["widths"])], formats)
+            for c, f_ in enumerate(formats):
+                if not (c == 2 and numeric):
+                    check(f"{name}: string format {f_}", True, re.fullmatch(r"%[0-9]+s", f_) is not None)
+        if fmt == "sav":
+            table, said = pspp_dictionary(output, work)
+            check(f"{name}: PSPP reads it without a warning", [],
+                  [line for line in said.splitlines() if re.search(r"warning|error", line, re.I)])
+            check(f"{name}: PSPP names", want["names"] + extra, [row[0] for row in table])
+            if "widths" in want:
+                check(f"{name}: display widths", [str(w) for w in want["widths"]], [row[5] for row in table])
+        if want["numeric"] and fmt in ("xlsx", "dta"):
+            # The notes merge with a data file's numeric record column.
+            import pandas as pd
+            notes = (pd.read_excel(output, dtype={header[2]: "int64"}) if fmt == "xlsx" else pd.read_stata(output))
+            key = header[2] if fmt == "xlsx" else want["names"][2]
+            data = pd.DataFrame({key: [int(r[2]) for r in rows], "age": list(range(len(rows)))})
+            try:
+                merged = notes.merge(data, on=key)
+                check(f"{name}: merges with a numeric data column", len(rows), len(merged))
+            except Exception as e:
+                check(f"{name}: merges with a numeric data column", "merged", repr(e))
+    finally:
+        shutil.rmtree(work)
+
+
+if rows_mode:
+    for case in ROW_CASES:
+        check_rows_case(*case)
+
+if not rows_mode:
+    for file in sorted(os.listdir(fixtures)):
+        if file.endswith(".not"):
+            check_format(file, os.path.join(fixtures, file), "cp1252", [])
+    # Another code page: the same bytes read as Windows-1250.
+    check_format("awkward.not in cp1250", os.path.join(fixtures, "awkward.not"), "cp1250", ["--encoding", "cp1250"])
 
 for failure in failures:
     print(failure)

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Code pages, the display text, and the splitting and naming that every
-// table format shares.
+// Code pages, the display text, and what every table format shares: notes
+// cut into pieces, the record or key column's type, names, escapes; csv
+// written from rows given by hand.
 
 #include "conversion/formats/output_formats.h"
+#include "conversion/formats/rows.h"
 #include "conversion/formats/table.h"
+#include "conversion/formats/table_writers.h"
 #include "conversion/formats/text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,43 +89,6 @@ TEST(DisplayTextTest, Utf8StaysOtherTextIsDecoded) {
     EXPECT_EQ("\xC5\xA0", DisplayText("\x8A", CodePage::Named("cp1250")));
 }
 
-TEST(SplitRowTest, FifthCellTakesTheRest) {
-    struct Case {
-        std::string row;
-        std::vector<std::string> cells;
-    } cases[] = {
-        {"a\tb\tc\td\te", {"a", "b", "c", "d", "e"}},
-        {"a\tb\tc\td\te\tf\t", {"a", "b", "c", "d", "e\tf\t"}},
-        {"\t\t\t\t", {"", "", "", "", ""}},
-        {"a\tb", {"a", "b", "", "", ""}},
-        {"", {"", "", "", "", ""}},
-    };
-    for (const Case &c : cases) {
-        RowCells cells = SplitRow(c.row);
-        EXPECT_EQ(c.cells, std::vector<std::string>(cells.begin(), cells.end())) << c.row;
-    }
-}
-
-TEST(RowSplitterTest, RowsAcrossPieces) {
-    const std::string bytes = "h1\th2\r\nrow one\r\n\r\nrow three\r\n";
-    const std::vector<std::string> expected = {"h1\th2", "row one", "", "row three"};
-    // Every place to cut the bytes in two, line ends included.
-    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
-        RowSplitter splitter;
-        std::vector<std::string> rows;
-        auto onRow = [&rows](std::string_view row) { rows.emplace_back(row); };
-        splitter.Feed(std::string_view(bytes).substr(0, cut), onRow);
-        splitter.Feed(std::string_view(bytes).substr(cut), onRow);
-        splitter.Finish(onRow);
-        EXPECT_EQ(expected, rows) << cut;
-    }
-    RowSplitter unended;
-    std::vector<std::string> rows;
-    unended.Feed("a\r\nb", [&rows](std::string_view row) { rows.emplace_back(row); });
-    unended.Finish([&rows](std::string_view row) { rows.emplace_back(row); });
-    EXPECT_EQ((std::vector<std::string>{"a", "b"}), rows);
-}
-
 TEST(CellDecoderTest, ReplacesWhatTheFormatCannotHold) {
     const CodePage page = CodePage::Windows1252();
     const std::string cell("a\0\x01\t\x1F\x7F\x81\xE9", 8);
@@ -137,9 +105,9 @@ TEST(CellDecoderTest, ReplacesWhatTheFormatCannotHold) {
     EXPECT_EQ(3u, xml.Replaced());
 }
 
-TEST(VariableNamesTest, ValidUniqueNamesFromTheHeader) {
+TEST(KeyVariableNameTest, ValidUniqueNamesAfterTheFixedOnes) {
     struct Case {
-        std::string label; // the third header cell: "record" or the key field
+        std::string header; // the third header cell: "record" or the key field
         std::string stata;
         std::string spss;
     } cases[] = {
@@ -151,29 +119,295 @@ TEST(VariableNamesTest, ValidUniqueNamesFromTheHeader) {
         {"_id", "v_id", "v_id"},
         {"Gr\xC3\xB6\xC3\x9F"
          "e",
-         "Gr__e", "Gr__e"},           // one "_" for each character
-        {"TIME", "TIME_2", "TIME_2"}, // taken, in another letter case
+         "Gr__e", "Gr__e"}, // one "_" for each character
+        // The fixed and the continuation columns keep their names.
+        {"TIME", "TIME_2", "TIME_2"},
+        {"NOTE", "NOTE_2", "NOTE_2"},
+        {"note", "note_2", "note_2"},
+        {"Field", "Field_2", "Field_2"},
+        {"recfile", "recfile_2", "recfile_2"},
+        {"N0001", "N0001_2", "N0001_2"},
+        {"n9999", "n9999_2", "n9999_2"},
+        {"n00001", "n00001", "n00001"},
+        {"n001", "n001", "n001"},
+        {"notes", "notes", "notes"},
         {"with", "with_", "with_"},
         {"BY", "BY", "BY_"},
         {"str12", "str12_", "str12"},
         {"strL", "strL_", "strL"},
         {"long", "long_", "long"},
         {std::string(40, 'k'), std::string(32, 'k'), std::string(32, 'k')},
+        {std::string(40, 'k') + "note", std::string(32, 'k'), std::string(32, 'k')},
     };
     for (const Case &c : cases) {
-        std::array<std::string, kColumns> header = {"recfile", "time", c.label, "field", "note"};
-        std::array<std::string, kColumns> stata = VariableNames(header, StataNameRules());
-        std::array<std::string, kColumns> spss = VariableNames(header, SpssNameRules());
-        EXPECT_EQ(c.stata, stata[2]) << c.label;
-        EXPECT_EQ(c.spss, spss[2]) << c.label;
-        EXPECT_EQ("field", stata[3]);
-        EXPECT_EQ("note", spss[4]);
+        EXPECT_EQ(c.stata, KeyVariableName(c.header, StataNameRules())) << c.header;
+        EXPECT_EQ(c.spss, KeyVariableName(c.header, SpssNameRules())) << c.header;
     }
-    // The first column to claim a name keeps it.
-    std::array<std::string, kColumns> names =
-        VariableNames({"recfile", "time", "field", "field", "note"}, StataNameRules());
-    EXPECT_EQ("field", names[2]);
-    EXPECT_EQ("field_2", names[3]);
+}
+
+TEST(ContinuationNameTest, FiveLettersThatDifferFromEachOtherAndFromNote) {
+    EXPECT_EQ("n0001", ContinuationName(1));
+    EXPECT_EQ("n0042", ContinuationName(42));
+    EXPECT_EQ("n9999", ContinuationName(kMaxContinuations));
+    std::vector<std::string> prefixes = {"note"};
+    for (std::size_t number = 1; number <= kMaxContinuations; ++number)
+        prefixes.push_back(ContinuationName(number).substr(0, 5));
+    std::sort(prefixes.begin(), prefixes.end());
+    EXPECT_EQ(prefixes.end(), std::adjacent_find(prefixes.begin(), prefixes.end()));
+}
+
+TEST(IsPlainNumberTest, ZeroOrUpToNineDigitsWithoutLeadingZero) {
+    struct Case {
+        std::string value;
+        bool plain;
+    } cases[] = {
+        {"0", true},           {"1", true},         {"17", true},  {"999999999", true}, {"123456789", true},
+        {"1000000000", false}, {"007", false},      {"00", false}, {"", false},         {"-1", false},
+        {"+1", false},         {"1.0", false},      {" 1", false}, {"1 ", false},       {"1e3", false},
+        {"NA", false},         {"\xD9\xA1", false}, // ARABIC-INDIC DIGIT ONE
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.plain, IsPlainNumber(c.value)) << c.value;
+}
+
+TEST(XlsxEscapeTest, UnderscoreStartingAnEscapeIsEscaped) {
+    struct Case {
+        std::string text;
+        std::string written;
+        std::size_t size; // characters, as xlsx counts them
+    } cases[] = {
+        {"code _x0041_", "code _x005F_x0041_", 18},
+        {"_x000D_", "_x005F_x000D_", 13},
+        {"_x00af_x00AF_", "_x005F_x00af_x005F_x00AF_", 25}, // the closing "_" starts another
+        {"_x005F_", "_x005F_x005F_", 13},
+        {"_x0041", "_x0041", 6},
+        {"_x00G1_", "_x00G1_", 7},
+        {"_X0041_", "_X0041_", 7},
+        {"__x0041__", "__x005F_x0041__", 15},
+        {"plain_text", "plain_text", 10},
+        {"\xC3\xA4\xF0\x9F\x98\x80", "\xC3\xA4\xF0\x9F\x98\x80", 3}, // a character beyond U+FFFF counts twice
+        {"", "", 0},
+    };
+    for (const Case &c : cases) {
+        std::string out;
+        AppendXlsxEscaped(out, c.text);
+        EXPECT_EQ(c.written, out) << c.text;
+        EXPECT_EQ(c.size, CellSize(c.text, CellLimit::XlsxCharacters)) << c.text;
+    }
+}
+
+// Pieces of a note, checked against the rules themselves: each fits, none
+// but the last ends in a blank, none splits a character or an escape, and
+// together they are the note.
+TEST(SplitNoteTest, PiecesFitAndJoinToTheNote) {
+    const std::string ae = "\xC3\xA4";
+    std::string aes;
+    for (int i = 0; i < 20000; ++i)
+        aes += ae;
+    std::string escapes;
+    while (escapes.size() < 40000)
+        escapes += "_x0041_";
+    struct Case {
+        std::string name;
+        std::string note;
+        CellLimit limit;
+        std::vector<std::size_t> pieceBytes; // hand-counted
+    } cases[] = {
+        {"short", "a short note", CellLimit::SavBytes, {12}},
+        {"empty", "", CellLimit::XlsxCharacters, {0}},
+        {"sav exactly full", std::string(9324, 'x'), CellLimit::SavBytes, {9324}},
+        {"sav one over", std::string(9325, 'x'), CellLimit::SavBytes, {9324, 1}},
+        // 20,000 "ä" are 40,000 bytes: 4,662 of them a piece in sav.
+        {"sav 20,000 ae", aes, CellLimit::SavBytes, {9324, 9324, 9324, 9324, 2704}},
+        {"xlsx 20,000 ae", aes, CellLimit::XlsxCharacters, {40000}},
+        {"xlsx 100,000", std::string(100000, 'y'), CellLimit::XlsxCharacters, {32767, 32767, 32767, 1699}},
+        {"dta 100,000", std::string(100000, 'y'), CellLimit::None, {100000}},
+        // 2,520 escapes of 13 characters fill 32,760; the next would not fit.
+        {"xlsx escapes", escapes.substr(0, 7 * 5000), CellLimit::XlsxCharacters, {7 * 2520, 7 * 2480}},
+        // The blanks before the cut go on to the next piece.
+        {"blanks at the cut",
+         std::string(9320, 'x') + "      " + std::string(10, 'z'),
+         CellLimit::SavBytes,
+         {9320, 16}},
+        {"blank just after the cut", std::string(9324, 'x') + " y", CellLimit::SavBytes, {9324, 2}},
+        // A character of two bytes does not fit in the one byte left.
+        {"character at the cut", std::string(9323, 'x') + ae + "y", CellLimit::SavBytes, {9323, 3}},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string_view> pieces;
+        SplitNote(c.note, c.limit, pieces);
+        std::vector<std::size_t> bytes;
+        std::string joined;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            bytes.push_back(pieces[i].size());
+            joined += pieces[i];
+            if (i + 1 < pieces.size()) {
+                EXPECT_NE(' ', pieces[i].back()) << c.name << " piece " << i;
+            }
+            EXPECT_TRUE(IsValidUtf8(pieces[i])) << c.name << " piece " << i;
+        }
+        EXPECT_EQ(c.pieceBytes, bytes) << c.name;
+        EXPECT_EQ(c.note, joined) << c.name;
+    }
+}
+
+// A note of several megabytes is decoded a slice at a time; its pieces are
+// those of the whole note cut at once, and they join to the note.
+TEST(RowDecoderTest, LongNoteInSlicesCutAsAWhole) {
+    std::string escapes;
+    while (escapes.size() < 2500000)
+        escapes += "_x0041_ a\xE4 ";
+    struct Case {
+        std::string name;
+        std::string note;
+    } cases[] = {
+        {"escapes and blanks", escapes},
+        {"digits only after the first megabyte",
+         std::string(1 << 20, 'a') + std::string(300000, '7') + ". end"},
+        {"no byte below 0x40", std::string(2100000, 'q')},
+    };
+    const CodePage page = CodePage::Windows1252();
+    for (const Case &c : cases) {
+        std::string utf8 = page.Decode(c.note);
+        for (CellLimit limit : {CellLimit::XlsxCharacters, CellLimit::SavBytes, CellLimit::None}) {
+            std::vector<std::string_view> whole;
+            SplitNote(utf8, limit, whole);
+            RowDecoder decoder(page, CellDecoder::Holds::XmlCharactersOnly, limit);
+            std::vector<std::string> pieces;
+            std::size_t count =
+                decoder.Decode({"r", "t", "1", "F", c.note}, [&](std::size_t column, std::string_view text) {
+                    if (column >= kColumns - 1) {
+                        EXPECT_EQ(kColumns - 1 + pieces.size(), column);
+                        pieces.emplace_back(text);
+                    }
+                });
+            EXPECT_EQ(pieces.size(), count) << c.name;
+            EXPECT_EQ(std::vector<std::string>(whole.begin(), whole.end()), pieces) << c.name;
+        }
+    }
+}
+
+// Rows as a test writes them: header and cells by hand.
+class TestRows : public Rows {
+  public:
+    TestRows(std::vector<std::string> header, std::vector<std::vector<std::string>> rows,
+             bool recordMode = true)
+        : header_(std::move(header)), rows_(std::move(rows)), recordMode_(recordMode) {}
+    RowCells Header() const override { return Cells(header_); }
+    bool RecordMode() const override { return recordMode_; }
+    std::size_t Count() const override { return rows_.size(); }
+    void ForEach(const std::function<void(const RowCells &)> &visit, bool last) const override {
+        ++passes;
+        lastPasses += last;
+        for (const std::vector<std::string> &row : rows_)
+            visit(Cells(row));
+    }
+    mutable int passes = 0;
+    mutable int lastPasses = 0;
+
+  private:
+    static RowCells Cells(const std::vector<std::string> &cells) {
+        RowCells out;
+        for (std::size_t i = 0; i < kColumns; ++i)
+            out[i] = cells[i];
+        return out;
+    }
+    std::vector<std::string> header_;
+    std::vector<std::vector<std::string>> rows_;
+    bool recordMode_;
+};
+
+class Memory : public OutputWriter {
+  public:
+    void Open(const std::string &name) override { opened = name; }
+    void Write(std::string_view bytes) override { bytes_ += bytes; }
+    void Close() override { closed = true; }
+    std::string opened, bytes_;
+    bool closed = false;
+};
+
+// The columns as the conversion found them, TABs inside included.
+TEST(WriteRowsTest, CsvTakesTheColumnsAsGiven) {
+    TestRows rows({"recfile", "time", "record", "field", "note"},
+                  {{"clinic\t.rec", "12.05.04\t09:41", "1\t7", "AG\tE", "said \"hi\"\tthen"},
+                   {"st\xFC.rec", "", "007", "F", std::string("nul\0", 4)}});
+    Memory memory;
+    FormatReport report = WriteRows(OutputFormat::Csv, CodePage::Windows1252(), rows, memory, "out.csv");
+    EXPECT_EQ("out.csv", memory.opened);
+    EXPECT_TRUE(memory.closed);
+    EXPECT_EQ("\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n"
+              "\"clinic\t.rec\",\"12.05.04\t09:41\",\"1\t7\",\"AG\tE\",\"said \"\"hi\"\"\tthen\"\r\n"
+              "\"st\xC3\xBC.rec\",\"\",\"007\",\"F\",\"nul\xEF\xBF\xBD\"\r\n",
+              memory.bytes_);
+    EXPECT_EQ(1u, report.replaced);
+    EXPECT_EQ(0u, report.continuedNotes);
+    EXPECT_EQ(1, rows.lastPasses);
+}
+
+// A note of megabytes, decoded a slice at a time, written whole.
+TEST(WriteRowsTest, CsvLongNoteWhole) {
+    std::string note, quoted;
+    for (int i = 0; i < 200000; ++i) {
+        note += "said \"\xE4\" ";
+        quoted += "said \"\"\xC3\xA4\"\" ";
+    }
+    TestRows rows({"recfile", "time", "record", "field", "note"}, {{"a.rec", "t", "1", "F", note}});
+    Memory memory;
+    WriteRows(OutputFormat::Csv, CodePage::Windows1252(), rows, memory, "out.csv");
+    EXPECT_EQ("\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n\"a.rec\",\"t\",\"1\",\"F\",\"" +
+                  quoted + "\"\r\n",
+              memory.bytes_);
+}
+
+TEST(WriteRowsTest, TsvIsNotATableFormat) {
+    TestRows rows({"recfile", "time", "record", "field", "note"}, {});
+    Memory memory;
+    EXPECT_THROW(WriteRows(OutputFormat::Tsv, CodePage::Windows1252(), rows, memory, "out.txt"),
+                 FormatFailure);
+    EXPECT_EQ("", memory.opened);
+}
+
+// Characters a format cannot hold, in the header and in the rows, counted
+// once each.
+TEST(WriteRowsTest, ReplacedCharactersCounted) {
+    struct Case {
+        OutputFormat format;
+        std::size_t replaced; // NUL everywhere; in xlsx also U+0001
+    } cases[] = {
+        {OutputFormat::Csv, 2}, {OutputFormat::Xlsx, 3}, {OutputFormat::Dta, 2}, {OutputFormat::Sav, 2}};
+    for (const Case &c : cases) {
+        if (!FormatAvailable(c.format))
+            continue;
+        TestRows rows({"recfile", "time", std::string("K\0EY", 4), "field", "note"},
+                      {{"a.rec", "t", "1", "F", std::string("x\0y\x01z", 5)}}, false);
+        Memory memory;
+        EXPECT_EQ(c.replaced, WriteRows(c.format, CodePage::Windows1252(), rows, memory, "out").replaced)
+            << FormatName(c.format);
+    }
+}
+
+// The last pass, on which the rows may be freed, is the last one made.
+TEST(WriteRowsTest, TheLastPassComesLast) {
+    for (OutputFormat format : {OutputFormat::Xlsx, OutputFormat::Dta, OutputFormat::Sav}) {
+        if (!FormatAvailable(format))
+            continue;
+        for (const std::string &note : {std::string("short"), std::string(40000, 'n')}) {
+            class Checked : public TestRows {
+              public:
+                using TestRows::TestRows;
+                void ForEach(const std::function<void(const RowCells &)> &visit, bool last) const override {
+                    EXPECT_EQ(0, lastPasses) << "a pass after the last";
+                    TestRows::ForEach(visit, last);
+                }
+            } rows({"recfile", "time", "record", "field", "note"}, {{"a.rec", "t", "1", "F", note}});
+            Memory memory;
+            FormatReport report = WriteRows(format, CodePage::Windows1252(), rows, memory, "out");
+            EXPECT_EQ(1, rows.lastPasses) << FormatName(format);
+            EXPECT_TRUE(memory.closed);
+            EXPECT_EQ(note.size() > 9324 && format != OutputFormat::Dta ? 1u : 0u, report.continuedNotes)
+                << FormatName(format);
+        }
+    }
 }
 
 TEST(OutputFormatTest, NamesAndExtensions) {
@@ -195,30 +429,6 @@ TEST(OutputFormatTest, NamesAndExtensions) {
     EXPECT_FALSE(ParseOutputFormat("txt"));
     EXPECT_TRUE(FormatAvailable(OutputFormat::Tsv));
     EXPECT_TRUE(FormatAvailable(OutputFormat::Csv));
-}
-
-// The text formats through the writer, in pieces as a run hands them over.
-TEST(FormatWriterTest, CsvFromPieces) {
-    class Memory : public OutputWriter {
-      public:
-        void Open(const std::string &name) override { opened = name; }
-        void Write(std::string_view bytes) override { bytes_ += bytes; }
-        void Close() override { closed = true; }
-        std::string opened, bytes_;
-        bool closed = false;
-    } memory;
-    FormatWriter writer(OutputFormat::Csv, CodePage::Windows1252(), memory);
-    writer.Open("out.csv");
-    writer.Write("recfile\ttime\trecord\tfield\tnote\r\nst\xFC.rec\t1\t007\tF\tsaid \"hi\"\tthen");
-    writer.Write("\r");
-    writer.Write("\n");
-    writer.Close();
-    EXPECT_EQ("out.csv", memory.opened);
-    EXPECT_TRUE(memory.closed);
-    EXPECT_EQ("\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n"
-              "\"st\xC3\xBC.rec\",\"1\",\"007\",\"F\",\"said \"\"hi\"\"\tthen\"\r\n",
-              memory.bytes_);
-    EXPECT_EQ(0u, writer.Replaced());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "conversion/formats/table.h"
 #include "conversion/formats/table_writers.h"
 
+#include <algorithm>
 #include <array>
 
 namespace quentra {
@@ -38,15 +39,14 @@ constexpr FormatEntry kFormats[] = {
 
 const FormatEntry &Entry(OutputFormat format) { return kFormats[static_cast<int>(format)]; }
 
-// Quotes one csv field: every field is quoted, a quote inside is doubled.
-void AppendCsvField(std::string &out, std::string_view utf8) {
-    out += '"';
+// A csv field's text inside its quotes: a quote is doubled. Every field is
+// quoted.
+void AppendCsvQuoted(std::string &out, std::string_view utf8) {
     for (char c : utf8) {
         if (c == '"')
             out += '"';
         out += c;
     }
-    out += '"';
 }
 
 } // namespace
@@ -63,111 +63,276 @@ const char *FormatExtension(OutputFormat format) { return Entry(format).extensio
 bool FormatAvailable(OutputFormat format) { return Entry(format).available; }
 const char *FormatLibrary(OutputFormat format) { return Entry(format).library; }
 
-struct FormatWriter::State {
-    State(OutputFormat f, const CodePage &codePage, OutputWriter &s)
-        : format(f), sink(s),
-          decoder(codePage, f == OutputFormat::Xlsx ? CellDecoder::Holds::XmlCharactersOnly
-                                                    : CellDecoder::Holds::AllButNul),
-          buffer(s) {}
+const char *Unholdable(OutputFormat format) {
+    return format == OutputFormat::Xlsx ? "NUL and control characters" : "NUL";
+}
 
-    void CsvRow(std::string_view row) {
-        RowCells cells = SplitRow(row);
-        line.clear();
+RowDecoder::RowDecoder(const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit)
+    : decoder_(codePage, holds), limit_(limit) {}
+
+namespace {
+
+// How much of a note is decoded at a time.
+constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
+
+// Where the slice from `at` ends: after the first byte below 0x40 but a
+// digit from kSliceBytes on, or at the end.
+std::size_t SliceEnd(std::string_view bytes, std::size_t at) {
+    if (bytes.size() - at <= kSliceBytes)
+        return bytes.size();
+    for (std::size_t i = at + kSliceBytes - 1; i < bytes.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x40 && !(b >= '0' && b <= '9'))
+            return i + 1;
+    }
+    return bytes.size();
+}
+
+} // namespace
+
+void RowDecoder::Slices(std::string_view bytes, const std::function<void(std::string_view)> &onSlice) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = SliceEnd(bytes, at);
+        text_.clear();
+        decoder_.Append(text_, bytes.substr(at, end - at));
+        onSlice(text_);
+        at = end;
+    }
+}
+
+std::size_t RowDecoder::Decode(const RowCells &row, const OnCell &onCell) {
+    for (std::size_t column = 0; column + 1 < kColumns; ++column) {
+        text_.clear();
+        decoder_.Append(text_, row[column]);
+        onCell(column, text_);
+    }
+    // The note: every piece but the last that the text so far gives is
+    // whole; the last goes on with the next slice.
+    std::string_view note = row[kColumns - 1];
+    std::size_t count = 0;
+    text_.clear();
+    for (std::size_t at = 0;;) {
+        std::size_t end = SliceEnd(note, at);
+        decoder_.Append(text_, note.substr(at, end - at));
+        at = end;
+        SplitNote(text_, limit_, pieces_);
+        const bool last = at == note.size();
+        const std::size_t whole = last ? pieces_.size() : pieces_.size() - 1;
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < whole; ++i) {
+            onCell(kColumns - 1 + count++, pieces_[i]);
+            used += pieces_[i].size();
+        }
+        if (last)
+            return count;
+        text_.erase(0, used);
+    }
+}
+
+std::string TablePlan::Label(std::size_t column) const {
+    switch (column) {
+    case 0:
+        return "Data file";
+    case 1:
+        return "Time of note";
+    case 2:
+        return recordMode ? "Record number" : header[2];
+    case 3:
+        return "Field";
+    case 4:
+        return "Note";
+    default:
+        return "Note, continued " + std::to_string(column - 4);
+    }
+}
+
+std::string TablePlan::Heading(std::size_t column) const {
+    return column < kColumns ? header[column] : ContinuationName(column - 4);
+}
+
+TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit,
+                      const char *format) {
+    TablePlan plan;
+    plan.recordMode = rows.RecordMode();
+    plan.rows = rows.Count();
+    RowCells header = rows.Header();
+    CellDecoder headerDecoder(codePage, holds);
+    for (std::size_t column = 0; column < kColumns; ++column)
+        headerDecoder.Append(plan.header[column], header[column]);
+    plan.headerReplaced = headerDecoder.Replaced();
+    RowDecoder row(codePage, holds, limit);
+    std::size_t longestNote = 0;
+    std::size_t longestPieces = 1;
+    std::array<std::size_t, kColumns - 1> longest{};
+    plan.maxBytes.assign(kColumns, 0);
+    plan.maxCharacters.assign(kColumns, 0);
+    rows.ForEach(
+        [&](const RowCells &cells) {
+            std::size_t pieces = row.Decode(cells, [&](std::size_t column, std::string_view text) {
+                if (column == 2 && plan.numericKey && !IsPlainNumber(text))
+                    plan.numericKey = false;
+                if (column + 1 < kColumns)
+                    longest[column] = std::max(longest[column], CellSize(text, limit));
+                if (column >= plan.maxBytes.size()) {
+                    plan.maxBytes.resize(column + 1, 0);
+                    plan.maxCharacters.resize(column + 1, 0);
+                }
+                plan.maxBytes[column] = std::max(plan.maxBytes[column], text.size());
+                // Counting characters walks the text; a cell no longer in
+                // bytes than the longest in characters cannot be longer.
+                if (text.size() > plan.maxCharacters[column])
+                    plan.maxCharacters[column] = std::max(plan.maxCharacters[column], CountCharacters(text));
+            });
+            if (pieces > 1) {
+                ++plan.continuedNotes;
+                if (pieces > longestPieces) {
+                    longestPieces = pieces;
+                    longestNote = cells[kColumns - 1].size();
+                }
+            }
+        },
+        false);
+    if (limit != CellLimit::None) {
+        const std::size_t max =
+            limit == CellLimit::XlsxCharacters ? kXlsxMaxCellCharacters : kSavMaxCellBytes;
+        const char *unit = limit == CellLimit::XlsxCharacters ? " characters" : " bytes";
+        for (std::size_t column = 0; column + 1 < kColumns; ++column)
+            if (longest[column] > max)
+                throw FormatFailure("a cell of " + std::to_string(longest[column]) + unit + " in column '" +
+                                    std::string(plan.header[column]) + "' is longer than the " +
+                                    std::to_string(max) + unit + " a " + format + " cell holds");
+    }
+    plan.continuations = longestPieces - 1;
+    if (plan.continuations > kMaxContinuations)
+        throw FormatFailure("a note of " + std::to_string(longestNote) + " bytes needs " +
+                            std::to_string(plan.continuations) + " continuation columns in " + format +
+                            ", more than the " + std::to_string(kMaxContinuations) + " there are names for");
+    return plan;
+}
+
+std::vector<std::string> VariableNames(const TablePlan &plan, const NameRules &rules) {
+    std::vector<std::string> names = {kRecfileName, kTimeName, KeyVariableName(plan.header[2], rules),
+                                      kFieldName, kNoteName};
+    for (std::size_t number = 1; number <= plan.continuations; ++number)
+        names.push_back(ContinuationName(number));
+    return names;
+}
+
+namespace {
+
+FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                      const std::string &outputFileName) {
+    RowDecoder decoder(codePage, CellDecoder::Holds::AllButNul, CellLimit::None);
+    SinkBuffer buffer(sink);
+    std::string quoted;
+    auto put = [&](const RowCells &cells) {
         for (std::size_t i = 0; i < kColumns; ++i) {
-            if (i > 0)
-                line += ',';
-            decoded.clear();
-            decoder.Append(decoded, cells[i]);
-            AppendCsvField(line, decoded);
+            buffer.Put(i == 0 ? "\"" : ",\"");
+            decoder.Slices(cells[i], [&](std::string_view text) {
+                quoted.clear();
+                AppendCsvQuoted(quoted, text);
+                buffer.Put(quoted);
+            });
+            buffer.Put("\"");
         }
-        line += "\r\n";
-        buffer.Put(line);
+        buffer.Put("\r\n");
+    };
+    sink.Open(outputFileName);
+    put(rows.Header());
+    rows.ForEach(put, true);
+    buffer.Flush();
+    sink.Close();
+    FormatReport report;
+    report.replaced = decoder.Replaced();
+    return report;
+}
+
+// Rows held whole, cut from a run's tab-delimited bytes.
+class GatheredRows : public Rows {
+  public:
+    explicit GatheredRows(std::string_view bytes) {
+        while (!bytes.empty()) {
+            std::size_t end = bytes.find("\r\n");
+            std::string_view line = bytes.substr(0, end);
+            bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 2);
+            RowCells cells;
+            for (std::size_t i = 0; i + 1 < kColumns; ++i) {
+                std::size_t tab = line.find('\t');
+                cells[i] = line.substr(0, tab);
+                line.remove_prefix(tab == std::string_view::npos ? line.size() : tab + 1);
+            }
+            cells[kColumns - 1] = line;
+            rows_.push_back(cells);
+        }
+        if (rows_.empty())
+            rows_.push_back(RowCells{});
+    }
+    RowCells Header() const override { return rows_[0]; }
+    bool RecordMode() const override { return rows_[0][2] == "record"; }
+    std::size_t Count() const override { return rows_.size() - 1; }
+    void ForEach(const std::function<void(const RowCells &)> &visit, bool) const override {
+        for (std::size_t i = 1; i < rows_.size(); ++i)
+            visit(rows_[i]);
     }
 
-    void TableRow(std::string_view row) {
-        for (std::string_view cell : SplitRow(row)) {
-            decoder.Append(table.Text(), cell);
-            table.EndCell();
-        }
-    }
-
-    OutputFormat format;
-    OutputWriter &sink;
-    CellDecoder decoder;
-    SinkBuffer buffer;
-    RowSplitter splitter;
-    Table table;
-    std::string outputFileName;
-    std::string line;
-    std::string decoded;
+  private:
+    std::vector<RowCells> rows_;
 };
 
+} // namespace
+
+FormatReport WriteRows(OutputFormat format, const CodePage &codePage, const Rows &rows, OutputWriter &sink,
+                       const std::string &outputFileName) {
+    switch (format) {
+    case OutputFormat::Csv:
+        return WriteCsv(rows, codePage, sink, outputFileName);
+    case OutputFormat::Xlsx:
+        return WriteXlsx(rows, codePage, sink, outputFileName);
+    case OutputFormat::Dta:
+        return WriteDta(rows, codePage, sink, outputFileName);
+    case OutputFormat::Sav:
+        return WriteSav(rows, codePage, sink, outputFileName);
+    default:
+        throw FormatFailure("tab-delimited text is written as the conversion's bytes, not from its rows");
+    }
+}
+
 FormatWriter::FormatWriter(OutputFormat format, const CodePage &codePage, OutputWriter &sink)
-    : state_(std::make_unique<State>(format, codePage, sink)) {}
+    : format_(format), codePage_(codePage), sink_(sink) {}
 FormatWriter::~FormatWriter() = default;
 
 void FormatWriter::Open(const std::string &outputFileName) {
-    State &s = *state_;
-    s.outputFileName = outputFileName;
-    // The text formats stream; the others are written whole once every row
-    // is known, so that a table the format cannot take leaves no file.
-    if (s.format == OutputFormat::Tsv || s.format == OutputFormat::Csv)
-        s.sink.Open(outputFileName);
+    outputFileName_ = outputFileName;
+    if (format_ == OutputFormat::Tsv)
+        sink_.Open(outputFileName);
 }
 
 void FormatWriter::Write(std::string_view bytes) {
-    State &s = *state_;
-    switch (s.format) {
-    case OutputFormat::Tsv:
-        s.sink.Write(bytes);
-        break;
-    case OutputFormat::Csv:
-        s.splitter.Feed(bytes, [&s](std::string_view row) { s.CsvRow(row); });
-        break;
-    default:
-        s.splitter.Feed(bytes, [&s](std::string_view row) { s.TableRow(row); });
-        break;
-    }
+    if (format_ == OutputFormat::Tsv)
+        sink_.Write(bytes);
+    else
+        bytes_ += bytes;
 }
 
 void FormatWriter::Close() {
-    State &s = *state_;
-    switch (s.format) {
-    case OutputFormat::Tsv:
-        s.sink.Close();
+    if (format_ == OutputFormat::Tsv) {
+        sink_.Close();
         return;
-    case OutputFormat::Csv:
-        s.splitter.Finish([&s](std::string_view row) { s.CsvRow(row); });
-        s.buffer.Flush();
-        s.sink.Close();
-        return;
-    default:
-        break;
     }
-    // The table formats open, write and close the sink themselves.
-    s.splitter.Finish([&s](std::string_view row) { s.TableRow(row); });
-    auto write = s.format == OutputFormat::Xlsx  ? WriteXlsx
-                 : s.format == OutputFormat::Dta ? WriteDta
-                                                 : WriteSav;
-    write(s.table, s.sink, s.outputFileName);
-}
-
-std::size_t FormatWriter::Replaced() const { return state_->decoder.Replaced(); }
-
-const char *FormatWriter::Unholdable() const {
-    return state_->format == OutputFormat::Xlsx ? "NUL and control characters" : "NUL";
+    GatheredRows rows(bytes_);
+    report_ = WriteRows(format_, codePage_, rows, sink_, outputFileName_);
 }
 
 #ifndef QUENTRA_HAVE_XLSXWRITER
-void WriteXlsx(const Table &, OutputWriter &, const std::string &) {
+FormatReport WriteXlsx(const Rows &, const CodePage &, OutputWriter &, const std::string &) {
     throw FormatFailure("this build cannot write xlsx: it was built without libxlsxwriter");
 }
 #endif
 #ifndef QUENTRA_HAVE_READSTAT
-void WriteDta(const Table &, OutputWriter &, const std::string &) {
+FormatReport WriteDta(const Rows &, const CodePage &, OutputWriter &, const std::string &) {
     throw FormatFailure("this build cannot write dta: it was built without ReadStat");
 }
-void WriteSav(const Table &, OutputWriter &, const std::string &) {
+FormatReport WriteSav(const Rows &, const CodePage &, OutputWriter &, const std::string &) {
     throw FormatFailure("this build cannot write sav: it was built without ReadStat");
 }
 #endif

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "conversion/conversion_run.h"
+#include "conversion/formats/rows.h"
 #include "conversion/formats/text.h"
 
 #include <cstddef>
@@ -37,12 +38,29 @@ class FormatFailure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The output of a run in one format, handed on to `sink`. Tab-delimited
-// text passes unchanged. Every other format takes the rows (CR LF between
-// them) and splits each at its first four TABs, so that the fifth column
-// is all that follows the fourth TAB; the header row gives the variable
-// names. Text is decoded in `codePage`; a character that the format cannot
-// hold becomes U+FFFD and is counted.
+// What writing a table format found: characters written as U+FFFD, and
+// notes that continue in further note columns.
+struct FormatReport {
+    std::size_t replaced = 0;
+    std::size_t continuedNotes = 0;
+};
+
+// Writes csv, xlsx, dta or sav (never tsv: tab-delimited text is the run's
+// byte copy) from the rows and their columns, decoded from `codePage`; a
+// character that the format cannot hold becomes U+FFFD and is counted.
+// `sink` is opened on outputFileName by the writer. A note longer than one
+// cell of the format holds continues in further note columns. Throws
+// FormatFailure (nothing written) or IoFailure.
+FormatReport WriteRows(OutputFormat format, const CodePage &codePage, const Rows &rows, OutputWriter &sink,
+                       const std::string &outputFileName);
+
+// A description of the characters a format cannot hold, for the message
+// that reports them.
+const char *Unholdable(OutputFormat format);
+
+// Until the run hands its rows over: takes the tab-delimited output of a
+// run, gathers it, and writes it through WriteRows with each row cut at
+// its first four TABs.
 class FormatWriter : public OutputWriter {
   public:
     FormatWriter(OutputFormat format, const CodePage &codePage, OutputWriter &sink);
@@ -51,15 +69,17 @@ class FormatWriter : public OutputWriter {
     void Write(std::string_view bytes) override;
     void Close() override;
 
-    // Characters written as U+FFFD.
-    std::size_t Replaced() const;
-    // A description of the characters this format cannot hold, for the
-    // message that reports them.
-    const char *Unholdable() const;
+    std::size_t Replaced() const { return report_.replaced; }
+    std::size_t ContinuedNotes() const { return report_.continuedNotes; }
+    const char *Unholdable() const { return formats::Unholdable(format_); }
 
   private:
-    struct State;
-    std::unique_ptr<State> state_;
+    OutputFormat format_;
+    const CodePage &codePage_;
+    OutputWriter &sink_;
+    std::string outputFileName_;
+    std::string bytes_;
+    FormatReport report_;
 };
 
 } // namespace formats

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Stata (118) and SPSS files through ReadStat: every variable a string in
-// UTF-8, named after the header row, with the header's text as its label.
+// Stata (118) and SPSS files through ReadStat, in UTF-8: every variable a
+// string but a record or key column of plain numbers, with a label that
+// says what the column is.
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/table_writers.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace quentra {
@@ -22,6 +25,8 @@ namespace {
 constexpr std::size_t kStataMaxStr = 2045;
 // Stata shows at most 80 characters of a variable label.
 constexpr std::size_t kMaxLabelCharacters = 80;
+// SPSS takes at most 255 bytes of a variable label.
+constexpr std::size_t kMaxSpssLabelBytes = 255;
 
 struct WriterDeleter {
     void operator()(readstat_writer_t *writer) const { readstat_writer_free(writer); }
@@ -56,86 +61,186 @@ void Check(readstat_error_t error, const Output &output, const char *format) {
                             " file: " + readstat_error_message(error));
 }
 
-void WriteWithReadStat(Kind kind, const Table &table, OutputWriter &sink, const std::string &outputFileName) {
-    const char *format = kind == Kind::Stata ? "dta" : "sav";
-    std::array<std::string, kColumns> header;
-    for (std::size_t column = 0; column < kColumns; ++column)
-        header[column] = std::string(table.RowCount() > 0 ? table.Cell(0, column) : std::string_view());
-    std::array<std::string, kColumns> names =
-        VariableNames(header, kind == Kind::Stata ? StataNameRules() : SpssNameRules());
+// The longest start of a UTF-8 text of at most `bytes` bytes, whole characters only.
+std::string FirstBytes(std::string_view utf8, std::size_t bytes) {
+    if (utf8.size() <= bytes)
+        return std::string(utf8);
+    while (bytes > 0 && (static_cast<unsigned char>(utf8[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return std::string(utf8.substr(0, bytes));
+}
 
-    // Widths first: a cell that the format cannot take stops the writing
-    // before the output file is touched.
-    std::array<std::size_t, kColumns> widths;
-    std::array<bool, kColumns> longStrings{};
-    for (std::size_t column = 0; column < kColumns; ++column) {
-        std::size_t longest = table.MaxBytes(column, 1);
-        if (kind == Kind::Spss && longest > kSavMaxCellBytes)
-            throw FormatFailure("a cell of " + std::to_string(longest) + " bytes in column '" +
-                                names[column] + "' is longer than the " + std::to_string(kSavMaxCellBytes) +
-                                " bytes an SPSS string holds");
-        longStrings[column] = kind == Kind::Stata && longest > kStataMaxStr;
-        widths[column] = std::max<std::size_t>(longest, 1);
+// Decoded cells of the columns that are not strL, held while ReadStat
+// takes the strL values, one string and one offset per cell.
+class HeldCells {
+  public:
+    void Add(std::string_view text) {
+        text_ += text;
+        ends_.push_back(text_.size());
     }
+    std::string_view Cell(std::size_t index) const {
+        std::size_t begin = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(text_).substr(begin, ends_[index] - begin);
+    }
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
+FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                               const std::string &outputFileName) {
+    const char *format = kind == Kind::Stata ? "dta" : "sav";
+    const CellLimit limit = kind == Kind::Stata ? CellLimit::None : CellLimit::SavBytes;
+    const CellDecoder::Holds holds = CellDecoder::Holds::AllButNul;
+    TablePlan plan = MeasureRows(rows, codePage, holds, limit, format);
+    std::vector<std::string> names =
+        VariableNames(plan, kind == Kind::Stata ? StataNameRules() : SpssNameRules());
+    const std::size_t columns = plan.Columns();
+    const std::size_t keyColumn = 2;
 
     std::unique_ptr<readstat_writer_t, WriterDeleter> writer(readstat_writer_init());
     Output output(sink);
     readstat_set_data_writer(writer.get(), WriteBytes);
-    std::array<readstat_variable_t *, kColumns> variables;
-    for (std::size_t column = 0; column < kColumns; ++column) {
-        variables[column] =
-            readstat_add_variable(writer.get(), names[column].c_str(),
-                                  longStrings[column] ? READSTAT_TYPE_STRING_REF : READSTAT_TYPE_STRING,
-                                  longStrings[column] ? 0 : widths[column]);
-        readstat_variable_set_label(
-            variables[column], std::string(FirstCharacters(header[column], kMaxLabelCharacters)).c_str());
-    }
-    long rows = static_cast<long>(table.RowCount() > 0 ? table.RowCount() - 1 : 0);
-    // The file's map gives the size of the long strings ahead of the data,
-    // so every one of them is handed over before the writing begins.
-    std::vector<readstat_string_ref_t *> refs;
-    for (std::size_t row = 1; row < table.RowCount(); ++row)
-        for (std::size_t column = 0; column < kColumns; ++column)
-            if (longStrings[column])
-                refs.push_back(
-                    readstat_add_string_ref(writer.get(), std::string(table.Cell(row, column)).c_str()));
-
-    sink.Open(outputFileName);
-    if (kind == Kind::Stata) {
-        Check(readstat_writer_set_file_format_version(writer.get(), 118), output, format);
-        Check(readstat_begin_writing_dta(writer.get(), &output, rows), output, format);
-    } else {
-        Check(readstat_begin_writing_sav(writer.get(), &output, rows), output, format);
-    }
-    std::string cell;
-    std::size_t nextRef = 0;
-    for (std::size_t row = 1; row < table.RowCount(); ++row) {
-        Check(readstat_begin_row(writer.get()), output, format);
-        for (std::size_t column = 0; column < kColumns; ++column) {
-            if (longStrings[column]) {
-                Check(readstat_insert_string_ref(writer.get(), variables[column], refs[nextRef++]), output,
-                      format);
-            } else {
-                cell.assign(table.Cell(row, column));
-                Check(readstat_insert_string_value(writer.get(), variables[column], cell.c_str()), output,
-                      format);
-            }
+    std::vector<readstat_variable_t *> variables(columns);
+    std::vector<bool> strL(columns, false);
+    for (std::size_t column = 0; column < columns; ++column) {
+        const std::size_t bytes = std::max<std::size_t>(plan.maxBytes[column], 1);
+        const std::size_t characters = std::max<std::size_t>(plan.maxCharacters[column], 1);
+        std::string label = plan.Label(column);
+        if (column == keyColumn && plan.numericKey) {
+            variables[column] =
+                readstat_add_variable(writer.get(), names[column].c_str(), READSTAT_TYPE_INT32, 0);
+            std::string digits = std::to_string(characters);
+            readstat_variable_set_format(
+                variables[column],
+                (kind == Kind::Stata ? "%" + digits + ".0f" : "F" + digits + ".0").c_str());
+        } else if (kind == Kind::Stata) {
+            strL[column] = bytes > kStataMaxStr;
+            variables[column] = readstat_add_variable(
+                writer.get(), names[column].c_str(),
+                strL[column] ? READSTAT_TYPE_STRING_REF : READSTAT_TYPE_STRING, strL[column] ? 0 : bytes);
+            // Stata's widest display format for a string.
+            readstat_variable_set_format(
+                variables[column], ("%" + std::to_string(std::min(characters, kStataMaxStr)) + "s").c_str());
+        } else {
+            variables[column] =
+                readstat_add_variable(writer.get(), names[column].c_str(), READSTAT_TYPE_STRING, bytes);
+            // The print format is the stored width: ReadStat would take the
+            // display width, which counts characters, not bytes.
+            readstat_variable_set_format(variables[column], ("A" + std::to_string(bytes)).c_str());
         }
-        Check(readstat_end_row(writer.get()), output, format);
+        if (kind == Kind::Spss) {
+            // The width a column is shown in: its longest cell, at most
+            // what its format holds.
+            readstat_variable_set_display_width(variables[column],
+                                                static_cast<int>(std::min(characters, bytes)));
+            readstat_variable_set_measure(variables[column], READSTAT_MEASURE_NOMINAL);
+        }
+        readstat_variable_set_label(variables[column],
+                                    kind == Kind::Stata
+                                        ? std::string(FirstCharacters(label, kMaxLabelCharacters)).c_str()
+                                        : FirstBytes(label, kMaxSpssLabelBytes).c_str());
+    }
+    const long rowCount = static_cast<long>(plan.rows);
+    RowDecoder row(codePage, holds, limit);
+    std::string cell;
+    auto insert = [&](std::size_t column, std::string_view value) {
+        if (column == keyColumn && plan.numericKey) {
+            Check(readstat_insert_int32_value(writer.get(), variables[column],
+                                              static_cast<int32_t>(std::stol(std::string(value)))),
+                  output, format);
+            return;
+        }
+        cell.assign(value);
+        Check(readstat_insert_string_value(writer.get(), variables[column], cell.c_str()), output, format);
+    };
+    auto begin = [&]() {
+        sink.Open(outputFileName);
+        if (kind == Kind::Stata) {
+            Check(readstat_writer_set_file_format_version(writer.get(), 118), output, format);
+            Check(readstat_begin_writing_dta(writer.get(), &output, rowCount), output, format);
+        } else {
+            // Row compression, SPSS's own default: a blank stretch of a
+            // wide string column, as in every continuation column of a row
+            // whose note did not need it, takes a byte for eight.
+            Check(readstat_writer_set_compression(writer.get(), READSTAT_COMPRESS_ROWS), output, format);
+            Check(readstat_begin_writing_sav(writer.get(), &output, rowCount), output, format);
+        }
+    };
+
+    if (std::find(strL.begin(), strL.end(), true) == strL.end()) {
+        // Every row goes out as it is decoded.
+        begin();
+        rows.ForEach(
+            [&](const RowCells &cells) {
+                Check(readstat_begin_row(writer.get()), output, format);
+                std::size_t pieces = row.Decode(cells, insert);
+                // The continuation columns after the note's last piece.
+                for (std::size_t column = kColumns - 1 + pieces; column < columns; ++column)
+                    insert(column, std::string_view());
+                Check(readstat_end_row(writer.get()), output, format);
+            },
+            true);
+    } else {
+        // The file's map gives the size of the strL values ahead of the
+        // rows, so ReadStat takes (and copies) every one of them before the
+        // writing begins; the other cells are held meanwhile, while the
+        // rows, once visited, may be freed.
+        std::vector<readstat_string_ref_t *> refs;
+        HeldCells held;
+        rows.ForEach(
+            [&](const RowCells &cells) {
+                // Stata never continues a note: one piece, the whole note.
+                row.Decode(cells, [&](std::size_t column, std::string_view value) {
+                    if (!strL[column]) {
+                        held.Add(value);
+                        return;
+                    }
+                    cell.assign(value);
+                    readstat_string_ref_t *ref = readstat_add_string_ref(writer.get(), cell.c_str());
+                    if (!ref)
+                        throw std::bad_alloc();
+                    refs.push_back(ref);
+                    // ReadStat holds its own copy.
+                    std::string().swap(cell);
+                });
+            },
+            true);
+        begin();
+        std::size_t nextRef = 0;
+        std::size_t nextHeld = 0;
+        for (long r = 0; r < rowCount; ++r) {
+            Check(readstat_begin_row(writer.get()), output, format);
+            for (std::size_t column = 0; column < columns; ++column) {
+                if (strL[column])
+                    Check(readstat_insert_string_ref(writer.get(), variables[column], refs[nextRef++]),
+                          output, format);
+                else
+                    insert(column, held.Cell(nextHeld++));
+            }
+            Check(readstat_end_row(writer.get()), output, format);
+        }
     }
     Check(readstat_end_writing(writer.get()), output, format);
     output.buffer.Flush();
     sink.Close();
+    FormatReport report;
+    report.replaced = plan.headerReplaced + row.Replaced();
+    report.continuedNotes = plan.continuedNotes;
+    return report;
 }
 
 } // namespace
 
-void WriteDta(const Table &table, OutputWriter &sink, const std::string &outputFileName) {
-    WriteWithReadStat(Kind::Stata, table, sink, outputFileName);
+FormatReport WriteDta(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                      const std::string &outputFileName) {
+    return WriteWithReadStat(Kind::Stata, rows, codePage, sink, outputFileName);
 }
 
-void WriteSav(const Table &table, OutputWriter &sink, const std::string &outputFileName) {
-    WriteWithReadStat(Kind::Spss, table, sink, outputFileName);
+FormatReport WriteSav(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                      const std::string &outputFileName) {
+    return WriteWithReadStat(Kind::Spss, rows, codePage, sink, outputFileName);
 }
 
 } // namespace formats

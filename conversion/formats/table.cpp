@@ -7,42 +7,6 @@
 namespace quentra {
 namespace formats {
 
-RowCells SplitRow(std::string_view row) {
-    RowCells cells;
-    for (std::size_t i = 0; i + 1 < kColumns; ++i) {
-        std::size_t tab = row.find('\t');
-        if (tab == std::string_view::npos) {
-            cells[i] = row;
-            row = std::string_view();
-            continue;
-        }
-        cells[i] = row.substr(0, tab);
-        row.remove_prefix(tab + 1);
-    }
-    cells[kColumns - 1] = row;
-    return cells;
-}
-
-std::string_view Table::Cell(std::size_t row, std::size_t column) const {
-    std::size_t index = row * kColumns + column;
-    std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(text_).substr(begin, ends_[index] - begin);
-}
-
-std::size_t Table::MaxBytes(std::size_t column, std::size_t fromRow) const {
-    std::size_t longest = 0;
-    for (std::size_t row = fromRow; row < RowCount(); ++row)
-        longest = std::max(longest, Cell(row, column).size());
-    return longest;
-}
-
-std::size_t Table::MaxCharacters(std::size_t column, std::size_t fromRow) const {
-    std::size_t longest = 0;
-    for (std::size_t row = fromRow; row < RowCount(); ++row)
-        longest = std::max(longest, CountCharacters(Cell(row, column)));
-    return longest;
-}
-
 std::size_t CountCharacters(std::string_view utf8) {
     return static_cast<std::size_t>(std::count_if(
         utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
@@ -89,31 +53,155 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 } // namespace
 
-std::array<std::string, kColumns> VariableNames(const std::array<std::string, kColumns> &header,
-                                                const NameRules &rules) {
-    std::array<std::string, kColumns> names;
-    std::vector<std::string> taken;
-    for (std::size_t column = 0; column < kColumns; ++column) {
-        std::string name;
-        for (char c : header[column]) {
-            if ((static_cast<unsigned char>(c) & 0xC0) == 0x80)
-                continue; // one "_" for a character of several bytes
-            name += IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' ? c : '_';
-        }
-        if (name.empty() || !IsAsciiLetter(name[0]))
-            name.insert(0, "v");
-        name.resize(std::min(name.size(), rules.maxLength));
-        if (IsReserved(name, rules))
-            name = name.substr(0, rules.maxLength - 1) + "_";
-        std::string unique = name;
-        for (int number = 2; std::find(taken.begin(), taken.end(), Lower(unique)) != taken.end(); ++number) {
-            std::string suffix = "_" + std::to_string(number);
-            unique = name.substr(0, rules.maxLength - suffix.size()) + suffix;
-        }
-        taken.push_back(Lower(unique));
-        names[column] = unique;
+std::string ContinuationName(std::size_t number) {
+    std::string digits = std::to_string(number);
+    return "n" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+}
+
+bool IsContinuationName(std::string_view name) {
+    return name.size() == 5 && (name[0] == 'n' || name[0] == 'N') &&
+           name.find_first_not_of("0123456789", 1) == std::string_view::npos;
+}
+
+std::string KeyVariableName(std::string_view header, const NameRules &rules) {
+    std::string name;
+    for (char c : header) {
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80)
+            continue; // one "_" for a character of several bytes
+        name += IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_' ? c : '_';
     }
-    return names;
+    if (name.empty() || !IsAsciiLetter(name[0]))
+        name.insert(0, "v");
+    name.resize(std::min(name.size(), rules.maxLength));
+    if (IsReserved(name, rules))
+        name = name.substr(0, rules.maxLength - 1) + "_";
+    auto taken = [](const std::string &candidate) {
+        std::string lower = Lower(candidate);
+        return lower == kRecfileName || lower == kTimeName || lower == kFieldName || lower == kNoteName ||
+               IsContinuationName(lower);
+    };
+    std::string unique = name;
+    for (int number = 2; taken(unique); ++number) {
+        std::string suffix = "_" + std::to_string(number);
+        unique = name.substr(0, rules.maxLength - suffix.size()) + suffix;
+    }
+    return unique;
+}
+
+bool IsPlainNumber(std::string_view value) {
+    if (value == "0")
+        return true;
+    return !value.empty() && value.size() <= 9 && value[0] >= '1' && value[0] <= '9' &&
+           value.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+namespace {
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// Whether "_xHHHH_" starts at `at`: the text an xlsx reader would take for
+// an escaped character.
+bool StartsXlsxEscape(std::string_view text, std::size_t at) {
+    if (text.size() - at < 7 || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
+        return false;
+    for (std::size_t i = at + 2; i < at + 6; ++i)
+        if (!IsHexDigit(text[i]))
+            return false;
+    return true;
+}
+
+// The unit at `at` that a cut must not split, its length in bytes and its
+// size under the limit.
+struct Unit {
+    std::size_t bytes;
+    std::size_t size;
+};
+
+Unit UnitAt(std::string_view text, std::size_t at, CellLimit limit) {
+    if (limit == CellLimit::XlsxCharacters && StartsXlsxEscape(text, at)) {
+        // Written as "_x005F_xHHHH_"; a closing "_" that starts another
+        // escape is a unit of its own.
+        if (StartsXlsxEscape(text, at + 6))
+            return {6, 12};
+        return {7, 13};
+    }
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t bytes = 1;
+    while (at + bytes < text.size() && (static_cast<unsigned char>(text[at + bytes]) & 0xC0) == 0x80)
+        ++bytes;
+    if (limit == CellLimit::XlsxCharacters)
+        return {bytes, lead >= 0xF0 ? std::size_t{2} : std::size_t{1}}; // a surrogate pair in UTF-16
+    return {bytes, bytes};
+}
+
+std::size_t MaxCellSize(CellLimit limit) {
+    switch (limit) {
+    case CellLimit::XlsxCharacters:
+        return kXlsxMaxCellCharacters;
+    case CellLimit::SavBytes:
+        return kSavMaxCellBytes;
+    default:
+        return static_cast<std::size_t>(-1);
+    }
+}
+
+} // namespace
+
+std::size_t CellSize(std::string_view utf8, CellLimit limit) {
+    if (limit != CellLimit::XlsxCharacters)
+        return utf8.size();
+    std::size_t size = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        Unit unit = UnitAt(utf8, at, limit);
+        size += unit.size;
+        at += unit.bytes;
+    }
+    return size;
+}
+
+void SplitNote(std::string_view utf8, CellLimit limit, std::vector<std::string_view> &pieces) {
+    pieces.clear();
+    const std::size_t max = MaxCellSize(limit);
+    // An xlsx unit's size is at most twice its bytes.
+    if (limit == CellLimit::None || utf8.size() * 2 <= max || CellSize(utf8, limit) <= max) {
+        pieces.push_back(utf8);
+        return;
+    }
+    std::size_t start = 0;
+    while (start < utf8.size()) {
+        std::size_t at = start;
+        std::size_t size = 0;
+        // The end of the last unit that is not a blank.
+        std::size_t lastNonBlank = start;
+        while (at < utf8.size()) {
+            Unit unit = UnitAt(utf8, at, limit);
+            if (size + unit.size > max)
+                break;
+            size += unit.size;
+            at += unit.bytes;
+            if (utf8[at - 1] != ' ')
+                lastNonBlank = at;
+        }
+        std::size_t end = at;
+        // A piece before the last ends in a non-blank: its blanks go on to
+        // the next piece. A piece of nothing but blanks cannot.
+        if (end < utf8.size() && lastNonBlank > start)
+            end = lastNonBlank;
+        pieces.push_back(utf8.substr(start, end - start));
+        start = end;
+    }
+}
+
+void AppendXlsxEscaped(std::string &out, std::string_view utf8) {
+    std::size_t from = 0;
+    for (std::size_t at = utf8.find("_x"); at != std::string_view::npos; at = utf8.find("_x", at + 1)) {
+        if (!StartsXlsxEscape(utf8, at))
+            continue;
+        out.append(utf8.substr(from, at - from));
+        out += "_x005F";
+        from = at; // the "_" itself follows, as the escape's end
+    }
+    out.append(utf8.substr(from));
 }
 
 } // namespace formats

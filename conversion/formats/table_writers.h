@@ -1,21 +1,77 @@
 // SPDX-License-Identifier: MIT
-// The table formats that need a library; each is built only where its
-// library is found. They write the whole table to `sink` (opened on
-// `outputFileName`), or throw FormatFailure before anything is written.
+// What the table formats share once the rows are known: a first pass that
+// finds the table's shape, the decoding of one row at a time, and the
+// writers of the formats that need a library. Each writer is built only
+// where its library is found. They open `sink` on `outputFileName`
+// themselves, or throw FormatFailure before anything is written.
 #pragma once
 
 #include "conversion/conversion_run.h"
+#include "conversion/formats/output_formats.h"
+#include "conversion/formats/rows.h"
 #include "conversion/formats/table.h"
 
+#include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace quentra {
 namespace formats {
 
-// The most characters a table format takes in one cell, checked before
-// anything is written.
-constexpr std::size_t kXlsxMaxCellCharacters = 32767;
-constexpr std::size_t kSavMaxCellBytes = 32767;
+// Decodes a row's cells into UTF-8 and cuts its note into the pieces that
+// the format's cells hold. A long note is decoded a slice at a time, each
+// slice ending after a byte below 0x40 other than a digit (in every code
+// page taken such a byte is a character of its own, and no "_xHHHH_"
+// holds one), so that a note of any length costs no more memory than a
+// slice and a piece.
+class RowDecoder {
+  public:
+    using OnCell = std::function<void(std::size_t column, std::string_view text)>;
+    RowDecoder(const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit);
+    // Calls onCell for columns 0 to 3, then for the note's pieces as
+    // columns 4, 5... in order; returns the number of pieces (at least 1).
+    std::size_t Decode(const RowCells &row, const OnCell &onCell);
+    // Decodes one cell a slice at a time.
+    void Slices(std::string_view bytes, const std::function<void(std::string_view)> &onSlice);
+    std::size_t Replaced() const { return decoder_.Replaced(); }
+
+  private:
+    CellDecoder decoder_;
+    CellLimit limit_;
+    std::string text_;
+    std::vector<std::string_view> pieces_;
+};
+
+// A table's shape, from a pass over every row before anything is written.
+struct TablePlan {
+    std::array<std::string, kColumns> header; // decoded
+    bool recordMode = true;
+    std::size_t rows = 0;
+    bool numericKey = true;         // every record or key value a plain number
+    std::size_t continuations = 0;  // note columns after the first
+    std::size_t continuedNotes = 0; // notes that needed them
+    std::size_t headerReplaced = 0; // characters of the header written as U+FFFD
+    // Per column of the output, the header not counted: the longest cell
+    // in bytes and in characters.
+    std::vector<std::size_t> maxBytes, maxCharacters;
+
+    std::size_t Columns() const { return kColumns + continuations; }
+    // "Data file", "Time of note", "Record number" or the key field's
+    // header, "Field", "Note", "Note, continued 1"...
+    std::string Label(std::size_t column) const;
+    // The header row's text: the header's own, then "n0001"...
+    std::string Heading(std::size_t column) const;
+};
+
+// `format` names the format in a failure ("xlsx"): a column other than the
+// note too long for one cell, or a note that needs more continuation
+// columns than there are names for.
+TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit,
+                      const char *format);
+
+// The variable names of a Stata or SPSS file, in the order of the columns.
+std::vector<std::string> VariableNames(const TablePlan &plan, const NameRules &rules);
 
 // Gathers small writes into large ones for a sink.
 class SinkBuffer {
@@ -37,9 +93,12 @@ class SinkBuffer {
     std::string buffer_;
 };
 
-void WriteXlsx(const Table &table, OutputWriter &sink, const std::string &outputFileName);
-void WriteDta(const Table &table, OutputWriter &sink, const std::string &outputFileName);
-void WriteSav(const Table &table, OutputWriter &sink, const std::string &outputFileName);
+FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                       const std::string &outputFileName);
+FormatReport WriteDta(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                      const std::string &outputFileName);
+FormatReport WriteSav(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                      const std::string &outputFileName);
 
 } // namespace formats
 } // namespace quentra

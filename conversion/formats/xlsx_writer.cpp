@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // An Excel workbook through libxlsxwriter: one sheet, the header row
-// frozen, every cell a text cell (a shared string in a column formatted as
-// text), so that no reader turns a cell into a number, a date or a formula.
+// frozen, every cell a text cell in a column formatted as text, so that no
+// reader turns a cell into a number, a date or a formula; only a record or
+// key column of plain numbers is written as numbers.
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/table_writers.h"
@@ -19,6 +20,7 @@ namespace formats {
 namespace {
 
 constexpr std::size_t kMaxRows = 1048576;
+constexpr std::size_t kMaxColumns = 16384;
 // Column widths, in characters: wide enough for the longest cell, within
 // reason for the notes.
 constexpr double kMinWidth = 8;
@@ -32,19 +34,16 @@ void Check(lxw_error error) {
 
 } // namespace
 
-void WriteXlsx(const Table &table, OutputWriter &sink, const std::string &outputFileName) {
-    if (table.RowCount() > kMaxRows)
-        throw FormatFailure(std::to_string(table.RowCount()) + " rows are more than the " +
+FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                       const std::string &outputFileName) {
+    if (rows.Count() + 1 > kMaxRows)
+        throw FormatFailure(std::to_string(rows.Count() + 1) + " rows are more than the " +
                             std::to_string(kMaxRows) + " an xlsx sheet holds");
-    std::array<double, kColumns> widths;
-    for (std::size_t column = 0; column < kColumns; ++column) {
-        std::size_t longest = table.MaxCharacters(column);
-        if (longest > kXlsxMaxCellCharacters)
-            throw FormatFailure("a cell of " + std::to_string(longest) + " characters in column " +
-                                std::to_string(column + 1) + " is longer than the " +
-                                std::to_string(kXlsxMaxCellCharacters) + " an xlsx cell holds");
-        widths[column] = std::clamp(static_cast<double>(longest) + 2, kMinWidth, kMaxWidth);
-    }
+    const CellDecoder::Holds holds = CellDecoder::Holds::XmlCharactersOnly;
+    TablePlan plan = MeasureRows(rows, codePage, holds, CellLimit::XlsxCharacters, "xlsx");
+    if (plan.Columns() > kMaxColumns)
+        throw FormatFailure("a note needs " + std::to_string(plan.Columns()) + " columns, more than the " +
+                            std::to_string(kMaxColumns) + " an xlsx sheet holds");
 
     // libxlsxwriter writes a named file, in the output's folder, with its
     // own temporary files beside it; it is then copied to the sink, which
@@ -64,20 +63,49 @@ void WriteXlsx(const Table &table, OutputWriter &sink, const std::string &output
         lxw_worksheet *sheet = workbook_add_worksheet(workbook, "notes");
         lxw_format *text = workbook_add_format(workbook);
         format_set_num_format(text, "@");
+        lxw_format *number = workbook_add_format(workbook);
+        format_set_num_format(number, "0");
         lxw_format *header = workbook_add_format(workbook);
         format_set_num_format(header, "@");
         format_set_bold(header);
-        for (lxw_col_t column = 0; column < kColumns && !error; ++column)
-            error = worksheet_set_column(sheet, column, column, widths[column], text);
+        const std::size_t columns = plan.Columns();
+        const lxw_col_t keyColumn = 2;
+        for (lxw_col_t column = 0; column < columns && !error; ++column) {
+            double longest = static_cast<double>(
+                std::max(plan.maxCharacters[column], CountCharacters(plan.Heading(column))));
+            error = worksheet_set_column(sheet, column, column, std::clamp(longest + 2, kMinWidth, kMaxWidth),
+                                         column == keyColumn && plan.numericKey ? number : text);
+        }
         worksheet_freeze_panes(sheet, 1, 0);
         std::string cell;
-        for (std::size_t row = 0; row < table.RowCount() && !error; ++row) {
-            for (lxw_col_t column = 0; column < kColumns && !error; ++column) {
-                cell.assign(table.Cell(row, column));
-                error = worksheet_write_string(sheet, static_cast<lxw_row_t>(row), column, cell.c_str(),
-                                               row == 0 ? header : text);
-            }
+        for (lxw_col_t column = 0; column < columns && !error; ++column) {
+            cell.clear();
+            AppendXlsxEscaped(cell, plan.Heading(column));
+            error = worksheet_write_string(sheet, 0, column, cell.c_str(), header);
         }
+        RowDecoder row(codePage, holds, CellLimit::XlsxCharacters);
+        lxw_row_t at = 0;
+        rows.ForEach(
+            [&](const RowCells &cells) {
+                if (error)
+                    return;
+                ++at;
+                row.Decode(cells, [&](std::size_t column, std::string_view value) {
+                    if (error)
+                        return;
+                    const lxw_col_t col = static_cast<lxw_col_t>(column);
+                    if (col == keyColumn && plan.numericKey) {
+                        error = worksheet_write_number(sheet, at, col, std::stod(std::string(value)), number);
+                        return;
+                    }
+                    cell.clear();
+                    AppendXlsxEscaped(cell, value);
+                    error = worksheet_write_string(sheet, at, col, cell.c_str(), text);
+                });
+                // The continuation cells after a note's last piece are left
+                // out, as a reader expects of a cell with nothing in it.
+            },
+            true);
         errno = 0;
         closed = workbook_close(workbook);
         closeErrno = errno;
@@ -92,6 +120,10 @@ void WriteXlsx(const Table &table, OutputWriter &sink, const std::string &output
         sink.Write(std::string_view(buffer.data(), n));
     written.Close();
     sink.Close();
+    FormatReport report;
+    report.replaced = plan.headerReplaced + row.Replaced();
+    report.continuedNotes = plan.continuedNotes;
+    return report;
 }
 
 } // namespace formats

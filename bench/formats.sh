@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Peak memory of the table formats' writers (csv, xlsx, dta, sav) on large
+# generated notes files, against the bound 1.5 x the notes file + 20 MB.
+# The rows are those of the tab-delimited output, held in blocks as a
+# conversion holds them (bench/write_rows.cpp), so the peak is the rows'
+# plus the writer's own. Usage: bench/formats.sh [MEGABYTES [MODE...]]
+# (default: 100, modes record key long).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+megabytes=${1:-100}
+shift || true
+modes=("$@")
+[ ${#modes[@]} -gt 0 ] || modes=(record key long)
+
+scripts/install-deps.sh time
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENTRA_GUI=OFF -DQUENTRA_TESTS=OFF \
+    -DQUENTRA_BENCH=ON >/dev/null
+cmake --build build-bench -j2 --target quentra-convert generate-notes write-rows-bench >/dev/null
+work=${BENCH_DIR:-$(mktemp -d)}
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+
+printf '%-8s %-6s %8s %8s %8s %8s %4s\n' mode format "notes MB" "secs" "peak MB" "bound MB" ok
+for mode in "${modes[@]}"; do
+    notes="$work/$mode.not"
+    build-bench/bench/generate-notes "$mode" "$megabytes" "$notes"
+    build-bench/cli/quentra-convert -o "$work/rows.txt" "$notes" >/dev/null
+    for format in csv xlsx dta sav; do
+        if ! /usr/bin/time -f '%M %e' -o "$work/time" build-bench/bench/write-rows-bench "$format" \
+            "$work/rows.txt" "$work/out.$format" >"$work/said"; then
+            # A table the format cannot take (more rows than an xlsx sheet).
+            printf '%-8s %-6s %s\n' "$mode" "$format" "$(cat "$work/said")"
+            continue
+        fi
+        read -r peak_kb secs < <(tail -n 1 "$work/time")
+        awk -v m="$mode" -v f="$format" -v n="$(stat -c %s "$notes")" -v p="$peak_kb" -v s="$secs" 'BEGIN{
+            peak = p * 1024 / 1e6; bound = 1.5 * n / 1e6 + 20;
+            printf "%-8s %-6s %8.0f %8.1f %8.1f %8.1f %4s\n", m, f, n / 1e6, s, peak, bound, peak <= bound ? "yes" : "NO" }'
+        rm -f "$work/out.$format"
+    done
+    rm -f "$notes" "$work/rows.txt"
+done
