@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "unit1.h"
 
+#include "quentra_version.h"
+
 #include "conversion/platform.h"
 
 #include <shellapi.h>
@@ -11,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-const char kFormCaption[] = "Quentra 1.0";
+const char kFormCaption[] = "Quentra " QUENTRA_VERSION_MAJOR_MINOR;
 const char kApplicationTitle[] = "Quentra";
 const char kFormClassName[] = "TForm1";
 
