@@ -31,7 +31,7 @@ ok() { echo "ok: $*"; }
 
 echo "== lintian"
 # Errors and warnings fail; what remains is information (see README).
-if lintian --fail-on error,warning --suppress-tags running-with-root-privileges "$deb"; then
+if lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges"; [ "${PIPESTATUS[0]}" -eq 0 ]; then
     ok "lintian: no error, no warning"
 else
     fail "lintian"
@@ -39,6 +39,7 @@ fi
 
 echo "== a fresh Debian 12"
 root=$(mktemp -d)
+chmod 755 "$root" # apt's download user reads the lists there
 cleanup() {
     umount "$root/proc" 2>/dev/null || true
     rm -rf "$root"
