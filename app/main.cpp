@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Quentra: converts EpiData notes files into tab-delimited text files.
 
+#include "quentra_version.h"
 #include "unit1.h"
 
 #include <QApplication>
@@ -18,6 +19,61 @@ const char kUsage[] = "Usage: quentra [NOTESFILE]\n"
                       "  --help     show this help and exit\n"
                       "  --version  show the version and exit\n";
 
+// Qt's own options, which QApplication takes out of the arguments; those
+// in the first list take the next argument as their value.
+const char *const kQtOptionsWithValue[] = {"platform",
+                                           "platformpluginpath",
+                                           "platformtheme",
+                                           "plugin",
+                                           "qwindowgeometry",
+                                           "geometry",
+                                           "qwindowtitle",
+                                           "title",
+                                           "qwindowicon",
+                                           "icon",
+                                           "session",
+                                           "style",
+                                           "stylesheet",
+                                           "display",
+                                           "name",
+                                           "visual"};
+const char *const kQtFlags[] = {"reverse", "testability", "widgetcount", "nograb", "dograb"};
+
+// Whether the arguments are anything but Qt's options and at most one
+// notes file: told before Qt starts, so that no display is needed.
+bool UsageIsWrong(int argc, char *argv[]) {
+    int names = 0;
+    bool namesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (!namesOnly && std::strcmp(argument, "--") == 0) {
+            namesOnly = true;
+            continue;
+        }
+        if (namesOnly || argument[0] != '-') {
+            if (argument[0] == '\0' || ++names > 1)
+                return true;
+            continue;
+        }
+        const char *option = argument + (argument[1] == '-' ? 2 : 1); // Qt takes -x and --x alike
+        const char *equals = std::strchr(option, '=');
+        const std::string name(option, equals ? equals - option : std::strlen(option));
+        bool known = false;
+        for (const char *withValue : kQtOptionsWithValue) {
+            if (name == withValue) {
+                known = true;
+                if (!equals)
+                    ++i; // the value
+            }
+        }
+        for (const char *flag : kQtFlags)
+            known = known || (name == flag && !equals);
+        if (!known && name != "qmljsdebugger")
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -28,9 +84,13 @@ int main(int argc, char *argv[]) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("quentra 1.0\n", stdout);
+            std::fputs("quentra " QUENTRA_VERSION "\n", stdout);
             return 0;
         }
+    }
+    if (UsageIsWrong(argc, argv)) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
 
     QApplication application(argc, argv); // takes Qt's own options out of argv
@@ -38,7 +98,7 @@ int main(int argc, char *argv[]) {
     // display name, which some platforms would append to the window's
     // caption.
     QApplication::setApplicationName(QStringLiteral("Quentra"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QStringLiteral(QUENTRA_VERSION));
 
     // Names, not options: the notes file, after an optional "--"; an empty
     // name names no file.

@@ -22,7 +22,7 @@ namespace {
 using quentra::formats::OutputFormat;
 
 const char kProgram[] = "quentra-convert";
-const char kVersion[] = "quentra-convert 1.0";
+#include "quentra_convert_version.h" // kVersion, with the project's version (made by CMake)
 const char kUsage[] =
     "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE...\n"
     "Convert EpiData notes files (.not) into tab-delimited text, csv, xlsx, dta or sav.\n"

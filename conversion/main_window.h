@@ -6,6 +6,7 @@
 #pragma once
 
 #include "conversion/formats/output_formats.h"
+#include "quentra_version.h"
 
 #include <array>
 #include <functional>
@@ -15,9 +16,9 @@
 namespace quentra {
 namespace main_window {
 
-// The caption of the window, and the application title that captions
-// every message box.
-inline constexpr char kFormCaption[] = "Quentra 1.0";
+// The caption of the window (the major and minor version), and the
+// application title that captions every message box.
+inline constexpr char kFormCaption[] = "Quentra " QUENTRA_VERSION_MAJOR_MINOR;
 inline constexpr char kApplicationTitle[] = "Quentra";
 
 // The client area and the place of the window's frame.

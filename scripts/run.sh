@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is missing, builds, and starts the desktop program.
+# Installs what the desktop program needs and is missing, builds only the
+# program (in build-run/, without the tests), and starts it.
 # Usage: scripts/run.sh [NOTESFILE | --help | --version]
 set -euo pipefail
 here=$PWD # a notes file's name is taken from where the script was started
@@ -22,8 +23,10 @@ EOF
 fi
 
 cd "$root"
-scripts/install-deps.sh
-cmake -S . -B build -G Ninja
-cmake --build build -j2
+# The compiler, CMake, Qt's widgets and the window's fonts; xlsx, dta and
+# sav (the converter's) are built only where their libraries are found.
+scripts/install-deps.sh cmake ninja-build g++ qt6-base-dev libgl-dev fonts-liberation2
+cmake -S . -B build-run -G Ninja -DQUENTRA_TESTS=OFF >/dev/null
+cmake --build build-run --target quentra -j2
 cd "$here"
-exec "$root/build/app/quentra" "$@"
+exec "$root/build-run/app/quentra" "$@"

@@ -89,7 +89,7 @@ check "--help: status" 0 "$status"
 check "--help: usage line" "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE..." \
     "$(head -n 1 "$work/stdout")"
 run --version
-check "--version" "quentra-convert 1.0" "$(cat "$work/stdout")"
+check "--version" "quentra-convert 1.0.0" "$(cat "$work/stdout")"
 
 # Stops: one line naming the program and the notes file, no output, exit 1.
 printf 'not a notes file\n' >"$work/plain.not"

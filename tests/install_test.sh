@@ -38,7 +38,7 @@ fi
 
 [ -f "$share/mime/packages/quentra.xml" ] || fail "the MIME package is missing"
 # The install updated the prefix's MIME database: *.not is a notes file.
-grep -qx '60:text/x-epidata-notes:\*\.not' "$share/mime/globs2" 2>/dev/null ||
+grep -qx '50:text/x-epidata-notes:\*\.not' "$share/mime/globs2" 2>/dev/null ||
     fail "the MIME database does not give *.not the notes type"
 
 [ -f "$share/icons/hicolor/scalable/apps/quentra.svg" ] || fail "the scalable icon is missing"

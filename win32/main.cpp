@@ -2,6 +2,7 @@
 // Quentra for Windows: converts EpiData notes files into tab-delimited text
 // files, in a window of the system's own controls.
 
+#include "quentra_version.h"
 #include "unit1.h"
 
 #include "conversion/platform.h"
@@ -43,7 +44,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
             return 0;
         }
         if (std::strcmp(argument, "--version") == 0) {
-            dialogs.ShowBox(nullptr, "quentra 1.0", kApplicationTitle, MB_OK);
+            dialogs.ShowBox(nullptr, "quentra " QUENTRA_VERSION, kApplicationTitle, MB_OK);
             return 0;
         }
         if (notesFile || argument[0] == '\0' || (argument[0] == '-' && argument[1] != '\0')) {

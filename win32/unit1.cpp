@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "unit1.h"
 
+#include "quentra_version.h"
+
 #include "conversion/platform.h"
 
 #include <dlgs.h>

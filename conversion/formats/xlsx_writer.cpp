@@ -55,6 +55,7 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
     lxw_error error = LXW_NO_ERROR;
     lxw_error closed = LXW_NO_ERROR;
     int closeErrno = 0;
+    RowDecoder row(codePage, holds, CellLimit::XlsxCharacters);
     {
         XlsxMessagesHeld held;
         lxw_workbook *workbook = workbook_new_opt(file.Path().c_str(), &options);
@@ -83,7 +84,6 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
             AppendXlsxEscaped(cell, plan.Heading(column));
             error = worksheet_write_string(sheet, 0, column, cell.c_str(), header);
         }
-        RowDecoder row(codePage, holds, CellLimit::XlsxCharacters);
         lxw_row_t at = 0;
         rows.ForEach(
             [&](const RowCells &cells) {

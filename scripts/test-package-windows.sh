@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Windows packages as a user meets them, under Wine in a fresh prefix:
+# the installer installs silently (msiexec /qn) into Program Files\Quentra
+# with a Start-menu shortcut, an Apps & Features entry and the .not
+# association; the installed quentra-convert.exe converts a notes file to
+# the expected bytes; `wine start NOTESFILE` opens quentra.exe with the file
+# taken (on Xvfb, converted by keyboard); the silent uninstall leaves no
+# file and no registry value of ours. Then the zip is unpacked and its
+# programs run the same way.
+# Usage: scripts/test-package-windows.sh [BUILD_DIR]   (default build-win,
+# configured with cmake/mingw-w64-x86_64.cmake; its `package` target is built)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$(realpath -m "${1:-build-win}")
+scripts/install-deps.sh g++-mingw-w64-x86-64 wine wine64 cmake ninja-build xvfb xauth openbox xdotool \
+    fonts-wine wixl groff-base unzip
+[ -f "$build/CMakeCache.txt" ] ||
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUENTRA_TESTS=OFF
+cmake --build "$build" --target package -j2
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+msi=$build/quentra-$version-windows-x64.msi
+zip=$build/quentra-$version-windows-x64.zip
+[ -f "$msi" ] && [ -f "$zip" ] || { echo "no $msi or $zip" >&2; exit 1; }
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix
+. scripts/wine-display.sh
+# Nothing of the packages' goes into this machine's own desktop menus.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+trap 'wine_display_stop; rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+ok() { echo "ok: $*"; }
+
+wine_prefix_ready
+drive_c=$WINEPREFIX/drive_c
+installed=$drive_c/Program\ Files/Quentra
+# All users' Start menu, where Windows puts a per-machine install's
+# shortcut; Wine puts it in the user's.
+shortcuts=("$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Quentra.lnk"
+    "$drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Quentra.lnk")
+notes=tests/fixtures/example1.not
+expected=tests/fixtures/example1.txt
+
+# The registry as text, one "[key] name=value" line per value.
+registry() {
+    wine regedit /E "$work/registry.reg" >/dev/null 2>&1
+    wineserver -w
+    iconv -f UTF-16LE -t UTF-8 "$work/registry.reg" | tr -d '\r' |
+        awk '/^\[/ { key = $0; print key; next } NF { print key " " $0 }'
+}
+# A value of a key, as `reg query` shows it.
+reg_value() {
+    local which=(/ve)
+    [ -z "${2:-}" ] || which=(/v "$2")
+    wine reg query "$1" "${which[@]}" 2>/dev/null | tr -d '\r' | sed -n 's/^ *[^ ].*REG_SZ *//p' | head -1
+}
+# The converter in FOLDER converts the notes file to the expected bytes.
+converter_converts() {
+    local folder=$1 out=$work/converted.txt
+    rm -f "$out"
+    if wine "$folder/quentra-convert.exe" -o "$(winepath -w "$out")" "$(winepath -w "$notes")" >/dev/null 2>&1 &&
+        cmp -s "$expected" "$out"; then
+        ok "$2: quentra-convert.exe converts $(basename "$notes") to the expected bytes"
+    else
+        fail "$2: quentra-convert.exe did not convert $(basename "$notes") to the expected bytes"
+    fi
+}
+# Waits for a visible window of that exact title; prints its id.
+window() {
+    local id deadline=$((SECONDS + 60))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+        [ -z "$id" ] || { echo "$id"; return 0; }
+        sleep 0.2
+    done
+    return 1
+}
+keys() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    sleep 0.3
+    xdotool key --clearmodifiers "${@:2}"
+}
+# Runs the command (which opens quentra.exe with a copy of the notes file,
+# named as the last argument) and converts by keyboard: the window must have
+# taken the file, so that Alt+O proposes NOTESFILE.txt, Escape accepts it and
+# Alt+S writes it.
+window_converts() {
+    local what=$1 copy=$work/window/notes.not main save
+    shift
+    rm -rf "$work/window" && mkdir "$work/window" && cp "$notes" "$copy"
+    "$@" "$(winepath -w "$copy")" >"$work/start.log" 2>&1 &
+    if ! main=$(window 'Quentra 1\.0'); then
+        fail "$what: no window"
+        return
+    fi
+    keys "$main" alt+o
+    if save=$(window 'output file'); then
+        keys "$save" Escape
+        sleep 0.5
+        keys "$main" alt+s
+        for _ in $(seq 100); do
+            [ -s "$copy.txt" ] && break
+            sleep 0.2
+        done
+    fi
+    sleep 0.5
+    if cmp -s "$expected" "$copy.txt"; then
+        ok "$what: the window took the notes file and converted it to the expected bytes"
+    else
+        fail "$what: the window did not convert the notes file it was given"
+    fi
+    keys "$main" alt+e
+    wineserver -w
+}
+
+registry >"$work/before.txt"
+[ "$(wc -l <"$work/before.txt")" -gt 1000 ] || { echo "the registry could not be exported" >&2; exit 1; }
+x_display_start
+x_display_manager_start
+
+echo "== the installer"
+if wine msiexec /i "$(winepath -w "$msi")" /qn; then ok "msiexec /i /qn"; else fail "msiexec /i /qn: exit $?"; fi
+wineserver -w
+for file in quentra.exe quentra-convert.exe README.txt LICENSE.txt quentra-convert.txt THIRD-PARTY-NOTICES.txt; do
+    [ -f "$installed/$file" ] || fail "Program Files\\Quentra\\$file is missing"
+done
+[ -z "$(find "$installed" -name '*.1*')" ] || fail "a Unix manual page was installed"
+[ -f "${shortcuts[0]}" ] || [ -f "${shortcuts[1]}" ] && ok "Start-menu shortcut" || fail "no Start-menu shortcut"
+classes='HKLM\Software\Classes'
+[ "$(reg_value "$classes\\.not")" = Quentra.NotesFile ] || fail ".not is not associated with Quentra.NotesFile"
+[ "$(reg_value "$classes\\Quentra.NotesFile\\shell\\open\\command")" = '"C:\Program Files\Quentra\quentra.exe" "%1"' ] ||
+    fail "the open command is not \"quentra.exe\" \"%1\": $(reg_value "$classes\\Quentra.NotesFile\\shell\\open\\command")"
+[ "$(reg_value "$classes\\Quentra.NotesFile\\shell\\open")" = "Open with Quentra" ] || fail "the verb is not \"Open with Quentra\""
+[ "$(reg_value "$classes\\Quentra.NotesFile\\DefaultIcon")" = '"C:\Program Files\Quentra\quentra.exe",0' ] ||
+    fail "the notes files' icon is not quentra.exe's"
+# The Apps & Features entries named Quentra: "KEY VERSION" lines.
+apps_entries() {
+    wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | tr -d '\r' |
+        awk '/^HKEY/ { key = $0; name = ""; version = "" }
+             $1 == "DisplayName" { name = $3 } $1 == "DisplayVersion" { version = $3 }
+             /^$/ && name == "Quentra" { print key, version; name = "" }'
+}
+entries=$(apps_entries)
+uninstall=${entries%% *}
+if [ "$(echo "$entries" | wc -l)" -eq 1 ] && [ -n "$uninstall" ]; then
+    [ "${entries#* }" = "$version" ] || fail "Apps & Features: not version $version: $entries"
+    [ -n "$(reg_value "$uninstall" Publisher)" ] || fail "Apps & Features: no publisher"
+    [ "$(reg_value "$uninstall" DisplayIcon)" = '"C:\Program Files\Quentra\quentra.exe",0' ] ||
+        fail "Apps & Features: no icon"
+    ok "Apps & Features: Quentra $version, $(reg_value "$uninstall" Publisher)"
+else
+    fail "not one Apps & Features entry: $entries"
+fi
+converter_converts "$installed" installed
+# A double-click on a notes file: what the association opens.
+window_converts "wine start" wine start
+
+echo "== a newer version replaces this one"
+# The same installer with a higher version, made from the staged files: it
+# must replace the installed one, not sit beside it.
+next=$(echo "$version" | awk -F. '{ print $1 "." $2 "." $3 + 1 }')
+packages=$build/_CPack_Packages/windows-x64/External
+sed "s/Version=\"$version\"/Version=\"$next\"/" "$packages/quentra.wxs" >"$packages/next.wxs"
+(cd "$packages" && wixl --arch x64 -o "$work/next.msi" next.wxs)
+wine msiexec /i "$(winepath -w "$work/next.msi")" /qn || fail "msiexec /i of version $next: exit $?"
+wineserver -w
+entries=$(apps_entries)
+[ "$(echo "$entries" | wc -l)" -eq 1 ] && [ "${entries#* }" = "$next" ] &&
+    ok "version $next replaced $version" || fail "after installing $next, Apps & Features shows: $entries"
+msi=$work/next.msi
+
+echo "== the uninstaller"
+if wine msiexec /x "$(winepath -w "$msi")" /qn; then ok "msiexec /x /qn"; else fail "msiexec /x /qn: exit $?"; fi
+wineserver -w
+[ ! -e "$installed" ] || fail "left behind: $(cd "$drive_c" && find "Program Files/Quentra")"
+[ ! -e "${shortcuts[0]}" ] && [ ! -e "${shortcuts[1]}" ] || fail "left behind: the Start-menu shortcut"
+# Values that name Quentra and were not there before, except the common
+# dialogs' lists of recent files and programs, which the system keeps.
+registry | grep -i quentra | grep -v -i -e 'ComDlg32' -e 'MuiCache' >"$work/after.txt" || true
+left=$(grep -v -x -F -f <(grep -i quentra "$work/before.txt" || true) "$work/after.txt" || true)
+if [ -z "$left" ]; then ok "no registry value of ours left"; else fail "left in the registry:"$'\n'"$left"; fi
+
+echo "== the zip"
+mkdir "$work/zip"
+unzip -q "$zip" -d "$work/zip"
+for file in quentra.exe quentra-convert.exe README.txt LICENSE.txt quentra-convert.txt THIRD-PARTY-NOTICES.txt; do
+    [ -f "$work/zip/$file" ] || fail "the zip has no $file"
+done
+for text in README.txt LICENSE.txt quentra-convert.txt THIRD-PARTY-NOTICES.txt; do
+    # Every line ends in CR LF.
+    [ "$(grep -c $'\r$' "$work/zip/$text")" = "$(wc -l <"$work/zip/$text")" ] || fail "$text has lines without CR LF"
+done
+converter_converts "$work/zip" zip
+window_converts "zip quentra.exe" wine "$work/zip/quentra.exe"
+
+cd "$root"
+[ $failures -eq 0 ] && echo "windows packages: PASS"
+exit $((failures > 0))
