@@ -72,7 +72,7 @@ usage_cases=(
     "--format"
     "-f|csv|--format=csv|$fixtures/example1.not"
     "-e|no-such-code-page|$fixtures/example1.not"
-    "-e|UTF-8|$fixtures/example1.not"
+    "-e|ISO-2022-JP|$fixtures/example1.not"
     "-"
 )
 for args in "${usage_cases[@]}"; do
