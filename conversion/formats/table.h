@@ -3,6 +3,7 @@
 // into rows and cells, decoding cells, and variable names.
 #pragma once
 
+#include "conversion/formats/rows.h"
 #include "conversion/formats/text.h"
 
 #include <array>
@@ -13,9 +14,6 @@
 
 namespace quentra {
 namespace formats {
-
-constexpr std::size_t kColumns = 5;
-using RowCells = std::array<std::string_view, kColumns>;
 
 // Cuts a row at its first four TABs; a TAB after them stays in the fifth
 // cell. A row with fewer TABs leaves its last cells empty.
