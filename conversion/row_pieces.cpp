@@ -10,6 +10,8 @@ namespace quentra {
 
 namespace {
 
+constexpr std::size_t npos = std::string_view::npos;
+
 // Adds the record numbers of `piece` to `counts`.
 void Count(const RowPiece &piece, ValueCounts &counts) {
     const WordArray &numbers = piece.rows->RecordNumbers();
@@ -210,6 +212,68 @@ void RowPieces::GatherRecordNumbers(WordArray &numbers) const {
         rows += piece.rowsTo - piece.rowsFrom;
     numbers.reserve(numbers.size() + rows);
     counts_.front().AppendInOrder(numbers);
+}
+
+void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> &visit) const {
+    // A row starts after each LF of the pieces' bytes, one after another,
+    // and runs to the CR before the next LF: the first piece starts with
+    // the header row, and every other piece with the continuation lines of
+    // the row before it, if any. The row's lengths lie in the store its
+    // piece was parsed into, in row order.
+    formats::RowCells row{};
+    bool pending = false;
+    std::string note; // the pending row's note, once it spans pieces
+    bool noteGathered = false;
+    const auto finishRow = [&] {
+        if (!pending)
+            return;
+        if (noteGathered)
+            row[4] = note;
+        visit(row);
+        pending = false;
+        noteGathered = false;
+    };
+    bool first = true;
+    for (const RowPiece &piece : pieces_) {
+        const std::string_view bytes = piece.Bytes();
+        std::size_t rowIndex = piece.rowsFrom;
+        std::size_t lineFeed = bytes.find('\n');
+        const std::string_view head = bytes.substr(0, lineFeed == npos ? bytes.size() : lineFeed - 1);
+        if (first) {
+            ++rowIndex; // the header row
+            first = false;
+        } else if (!head.empty() && pending) {
+            if (!noteGathered)
+                note.assign(row[4]);
+            noteGathered = true;
+            note.append(head);
+        }
+        while (lineFeed != npos) {
+            finishRow();
+            const std::size_t start = lineFeed + 1;
+            lineFeed = bytes.find('\n', start);
+            const std::string_view text = bytes.substr(start, lineFeed == npos ? npos : lineFeed - 1 - start);
+            const std::array<std::size_t, 3> lengths = piece.rows->ColumnLengths(rowIndex++);
+            // The data file's name, then time, record and field, each
+            // followed by a TAB; the note is the rest.
+            std::size_t at = piece.rows->RecFileNameSize();
+            row[0] = text.substr(0, at);
+            for (std::size_t column = 1; column < formats::kColumns - 1; ++column) {
+                row[column] = text.substr(at + 1, lengths[column - 1]);
+                at += 1 + lengths[column - 1];
+            }
+            row[4] = text.substr(at + 1);
+            pending = true;
+        }
+    }
+    finishRow();
+}
+
+std::size_t RowPieces::EntryRowCount() const {
+    std::size_t rows = 0;
+    for (const RowPiece &piece : pieces_)
+        rows += piece.rowsTo - piece.rowsFrom;
+    return rows > 0 ? rows - 1 : 0;
 }
 
 std::string_view RowPieces::LastNoteTime() const {

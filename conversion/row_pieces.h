@@ -12,6 +12,7 @@
 
 #include "conversion/byte_store.h"
 #include "conversion/entry_lines.h"
+#include "conversion/formats/rows.h"
 #include "conversion/line_reader.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +79,13 @@ class RowPieces {
     // Appends the record numbers of every row to `numbers`, in ascending
     // order.
     void GatherRecordNumbers(WordArray &numbers) const;
+    // Calls visit(cells) for every entry row of the last Parse, in file
+    // order, with its five columns where the parser found them; the parse
+    // kept its columns (EntryLineParser::BeginEntryLines). A row whose
+    // continuation lines run into later pieces gets its note gathered.
+    void ForEachRow(const std::function<void(const formats::RowCells &)> &visit) const;
+    // The entry rows of the last Parse, the header row not counted.
+    std::size_t EntryRowCount() const;
     // The time of the last entry's row; empty without pieces.
     std::string_view LastNoteTime() const;
     // Forgets the last Parse.

@@ -174,7 +174,7 @@ cp "$fixtures/example1.not" "$work/self.not"
 ln -s "$work/self.not" "$work/link.txt"
 for output in "$work/self.not" "$work/../$(basename "$work")/self.not" "$work/link.txt"; do
     run -o "$output" "$work/self.not"
-    check "same file $output: status" 1 "$status"
+    check "same file $output: status" 2 "$status"
     check "same file $output: notes kept" "$(cat "$fixtures/example1.not")" "$(cat "$work/self.not")"
 done
 

@@ -4,7 +4,7 @@
 // a spreadsheet, in Unicode.
 #pragma once
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_writer.h"
 #include "conversion/formats/text.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 // `outputFileName`), or throw FormatFailure before anything is written.
 #pragma once
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_writer.h"
 #include "conversion/formats/table.h"
 
 #include <string>
