@@ -445,6 +445,18 @@ bool EntryLineParser::ParseNoteLine(std::string_view line, const FirstPlaces &pl
     return true;
 }
 
+void EntryLineParser::ParseLines(ChunkLines &lines) {
+    FirstPlaces places;
+    const auto scan = [&places](const char *from, const char *to) {
+        return ScanLine(from, to, kLandmarks, places);
+    };
+    while (!lines.UsedUp() && !lines.AtCtrlZ()) {
+        const std::string_view line = lines.ReadLine(scan);
+        if (!line.empty())
+            ParseNoteLine(line, places); // never false once the mode is fixed
+    }
+}
+
 void EntryLineParser::ContinueFrom(const EntryLineParser &before) {
     BeginEntryLines(before.recFileName_, before.rows_.KeepsColumns());
     recordLabel_ = before.recordLabel_;

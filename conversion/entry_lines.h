@@ -8,7 +8,8 @@
 #pragma once
 
 #include "conversion/byte_store.h"
-#include "conversion/line_scan.h"
+#include "conversion/entry_scan.h"
+#include "conversion/line_reader.h"
 
 #include <array>
 #include <cstddef>
@@ -105,8 +106,11 @@ class EntryLineParser {
     // Handles one non-empty line. False only when the first line handed
     // over holds no "  Field: ", so that the file is no notes file.
     bool ParseNoteLine(std::string_view line);
-    // The same, given the first places of kLandmarks in the line, which
-    // the reader finds while it looks for the line end.
+    // Handles the lines left in `lines` up to a Ctrl-Z at a line start,
+    // once the mode is fixed: every line is scanned once, for its end and
+    // for the first places of kLandmarks together.
+    void ParseLines(ChunkLines &lines);
+    // Handles one non-empty line, given the first places of kLandmarks.
     bool ParseNoteLine(std::string_view line, const FirstPlaces &places);
     // The bytes whose first places start the searches of an entry line:
     // those of "  Field: ", " Record", and "(", which opens a record number

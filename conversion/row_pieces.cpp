@@ -96,12 +96,7 @@ class PieceWork {
         piece.bytesFrom = bytesFrom;
         bool ctrlZ = false;
         try {
-            FirstPlaces places;
-            while (!lines.UsedUp() && !lines.AtCtrlZ()) {
-                const std::string_view line = lines.ReadLine(EntryLineParser::kLandmarks, places);
-                if (!line.empty())
-                    parser.ParseNoteLine(line, places); // never false once the mode is fixed
-            }
+            parser.ParseLines(lines);
             ctrlZ = lines.AtCtrlZ();
             piece.rowsTo = rows.RowCount();
             piece.bytesTo = rows.Bytes().size();
