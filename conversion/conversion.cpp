@@ -83,19 +83,22 @@ void FileOutput::Close() {
 // where the parser found them in its pieces.
 class NotesConversion::PieceRows : public formats::Rows {
   public:
-    explicit PieceRows(const NotesConversion &conversion) : conversion_(conversion) {
+    explicit PieceRows(NotesConversion &conversion) : conversion_(conversion) {
         const EntryLineParser &parser = conversion.parser_;
         label_ = parser.IsRecordMode() ? std::string("record") : parser.RecordLabel();
     }
     formats::RowCells Header() const override { return {"recfile", "time", label_, "field", "note"}; }
     bool RecordMode() const override { return conversion_.parser_.IsRecordMode(); }
     std::size_t Count() const override { return conversion_.pieces_.EntryRowCount(); }
-    void ForEach(const std::function<void(const formats::RowCells &)> &visit, bool) const override {
-        conversion_.pieces_.ForEachRow(visit);
+    // The last pass gives each piece's memory back once its rows are
+    // visited, so that a writer's own copy of the table grows as the rows'
+    // memory shrinks.
+    void ForEach(const std::function<void(const formats::RowCells &)> &visit, bool last) const override {
+        conversion_.pieces_.ForEachRow(visit, last);
     }
 
   private:
-    const NotesConversion &conversion_;
+    NotesConversion &conversion_;
     std::string label_;
 };
 
@@ -156,6 +159,8 @@ std::optional<Stop> NotesConversion::Read(const std::string &notesFileName, bool
 }
 
 void NotesConversion::WriteText(OutputWriter &sink, const std::string &outputFileName) {
+    if (pieces_.Released())
+        throw std::logic_error("the rows were given back after their last pass");
     try {
         sink.Open(outputFileName);
         for (const RowPiece &piece : pieces_.Pieces())

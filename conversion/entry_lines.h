@@ -74,6 +74,9 @@ class RowStore {
     // columns, TAB-separated. Gives the place of the row's first byte in
     // Bytes().
     std::size_t AddRow(const EntryColumns &columns, std::uint16_t recordNumber);
+    // Gives back the memory of bytes [from, to) of Bytes(), which are not
+    // read again.
+    void DiscardBytes(std::size_t from, std::size_t to) { bytes_.Discard(from, to); }
     // Adds `line` to the last row.
     void AppendToLastRow(std::string_view line) { bytes_.Append(line); }
 
@@ -125,6 +128,7 @@ class EntryLineParser {
     void ContinueFrom(const EntryLineParser &before);
 
     const RowStore &OutputRows() const { return rows_; }
+    RowStore &OutputRows() { return rows_; }
     std::size_t RowCount() const { return rows_.RowCount(); }
     const std::string &RecFileName() const { return recFileName_; }
     const std::string &RecordLabel() const { return recordLabel_; }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -62,7 +63,7 @@ class PieceWork {
                 }
                 index = pieces_.size() - 1;
             }
-            const RowStore &rows = parser.OutputRows();
+            RowStore &rows = parser.OutputRows();
             Parse(parser, ChunkLines(chunk), *piece, index, rows.RowCount(), rows.Bytes().size(), counts);
         }
     }
@@ -90,7 +91,7 @@ class PieceWork {
     // store. Its record numbers are counted while they are at hand.
     void Parse(EntryLineParser &parser, ChunkLines lines, RowPiece &piece, std::size_t index,
                std::size_t rowsFrom, std::size_t bytesFrom, ValueCounts &counts) {
-        const RowStore &rows = parser.OutputRows();
+        RowStore &rows = parser.OutputRows();
         piece.rows = &rows;
         piece.rowsFrom = rowsFrom;
         piece.bytesFrom = bytesFrom;
@@ -209,7 +210,10 @@ void RowPieces::GatherRecordNumbers(WordArray &numbers) const {
     counts_.front().AppendInOrder(numbers);
 }
 
-void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> &visit) const {
+void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> &visit, bool release) {
+    if (released_)
+        throw std::logic_error("the rows were given back after their last pass");
+    released_ = release;
     // A row starts after each LF of the pieces' bytes, one after another,
     // and runs to the CR before the next LF: the first piece starts with
     // the header row, and every other piece with the continuation lines of
@@ -217,7 +221,8 @@ void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> 
     // piece was parsed into, in row order.
     formats::RowCells row{};
     bool pending = false;
-    std::string note; // the pending row's note, once it spans pieces
+    std::string note;                                // the pending row's note, once it spans pieces
+    std::array<std::string, formats::kColumns> held; // the pending row, when its piece goes back
     bool noteGathered = false;
     const auto finishRow = [&] {
         if (!pending)
@@ -229,6 +234,17 @@ void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> 
         noteGathered = false;
     };
     bool first = true;
+    // Where each store's bytes still to be given back begin: a store's
+    // pieces lie in it in file order.
+    std::vector<std::pair<RowStore *, std::size_t>> keptFrom;
+    const auto giveBack = [&keptFrom](const RowPiece &piece) {
+        auto store = std::find_if(keptFrom.begin(), keptFrom.end(),
+                                  [&piece](const auto &entry) { return entry.first == piece.rows; });
+        if (store == keptFrom.end())
+            store = keptFrom.insert(keptFrom.end(), {piece.rows, 0});
+        piece.rows->DiscardBytes(store->second, piece.bytesTo);
+        store->second = piece.bytesTo;
+    };
     for (const RowPiece &piece : pieces_) {
         const std::string_view bytes = piece.Bytes();
         std::size_t rowIndex = piece.rowsFrom;
@@ -260,6 +276,19 @@ void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> 
             row[4] = text.substr(at + 1);
             pending = true;
         }
+        if (release) {
+            // The row still open may go on in the next piece: it is kept
+            // in strings of its own, and the piece's bytes go back.
+            if (pending) {
+                for (std::size_t column = 0; column < formats::kColumns; ++column) {
+                    held[column].assign(column == 4 && noteGathered ? std::string_view(note) : row[column]);
+                    row[column] = held[column];
+                }
+                note = held[4];
+                noteGathered = true;
+            }
+            giveBack(piece);
+        }
     }
     finishRow();
 }
@@ -280,6 +309,7 @@ std::string_view RowPieces::LastNoteTime() const {
 
 void RowPieces::Clear() {
     pieces_.clear();
+    released_ = false;
     helperParsers_.clear();
 }
 

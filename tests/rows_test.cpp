@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,7 @@ TEST(RowsTest, ColumnsAreWhereTheParserEndedThem) {
 TEST(RowsTest, ManyRowsAcrossPiecesComeInFileOrder) {
     std::string notes = "Data entry notes for m.rec\r\n--\r\n";
     std::vector<Row> expected;
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         const std::string n = std::to_string(i);
         notes += "t" + n + "\tx Record " + n + "  Field: F" + n + " : note " + n + "\r\n";
         std::string note = "note " + n + "; ";
@@ -120,12 +121,19 @@ TEST(RowsTest, ManyRowsAcrossPiecesComeInFileOrder) {
         }
         expected.push_back({"m.rec", "t" + n + "\tx", n, "F" + n, note});
     }
-    for (std::size_t chunkSize : {std::size_t{100}, std::size_t{4096}}) {
+    for (std::size_t chunkSize : {std::size_t{100}, std::size_t{4096}, NotesConversion::kChunkSize}) {
         NotesConversion conversion(chunkSize);
         MemorySource source(notes);
         ASSERT_EQ(conversion.Read("n.not", true, &source), std::nullopt);
         EXPECT_EQ(conversion.Rows().Count(), expected.size());
+        // The last pass gives the memory of every piece back behind it.
         EXPECT_EQ(AllRows(conversion.Rows(), true), expected) << chunkSize;
+        class Nowhere : public OutputWriter {
+            void Open(const std::string &) override {}
+            void Write(std::string_view) override {}
+            void Close() override {}
+        } nowhere;
+        EXPECT_THROW(conversion.WriteText(nowhere, "out"), std::logic_error);
     }
 }
 
