@@ -220,10 +220,8 @@ void TForm1::Button2Click() {
 
 void TForm1::Button3Click() {
     Handle([this] {
-        // TODO(format wiring): once the run takes OutputOptions, this becomes
-        // run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName(),
-        //          quentra::OutputOptions{choice_.OutputFormat()});
-        run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName());
+        run_.Run(*this, choice_.NotesFileName(), choice_.OutputFileName(),
+                 quentra::OutputOptions{choice_.OutputFormat(), nullptr});
     });
 }
 

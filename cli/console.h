@@ -2,7 +2,7 @@
 // Standard input, standard output and the terminal, for quentra-convert.
 #pragma once
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_writer.h"
 #include "conversion/formats/text.h"
 #include "conversion/line_reader.h"
 

@@ -4,17 +4,20 @@
 // conversion as the desktop program.
 
 #include "cli/console.h"
-#include "conversion/conversion_run.h"
+#include "conversion/conversion.h"
 #include "conversion/file_names.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/text.h"
 #include "conversion/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,26 +26,40 @@ using quentra::formats::OutputFormat;
 
 const char kProgram[] = "quentra-convert";
 #include "quentra_convert_version.h" // kVersion, with the project's version (made by CMake)
-const char kUsage[] =
-    "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE...\n"
-    "Convert EpiData notes files (.not) into tab-delimited text, csv, xlsx, dta or sav.\n"
-    "\n"
-    "  -f, --format FORMAT      tsv (the default): tab-delimited text, the notes file's bytes;\n"
-    "                           csv, xlsx, dta (Stata 118), sav (SPSS): text in UTF-8,\n"
-    "                           every cell a string\n"
-    "  -e, --encoding ENCODING  the notes file's 8-bit code page, for every format but\n"
-    "                           tsv (default Windows-1252)\n"
-    "  -o, --output OUTPUT      write to OUTPUT (with exactly one NOTESFILE; - for standard\n"
-    "                           output); by default NOTESFILE with .txt, .csv, .xlsx, .dta\n"
-    "                           or .sav appended\n"
-    "  -h, --help               show this help and exit\n"
-    "  -V, --version            show the version and exit\n"
-    "\n"
-    "A NOTESFILE of - is read from standard input (with -o). The summary of each\n"
-    "conversion goes to standard output (to standard error with -o -); messages and\n"
-    "failures go to standard error.\n"
-    "Exit status: 0 when every file was converted, 1 when any stopped or failed,\n"
-    "2 for a usage error.\n";
+// The help text; the formats it offers are those this build writes.
+std::string Usage() {
+    std::string formats;
+    std::string tableFormats;
+    for (OutputFormat format : {OutputFormat::Csv, OutputFormat::Xlsx, OutputFormat::Dta, OutputFormat::Sav})
+        if (quentra::formats::FormatAvailable(format)) {
+            formats += std::string(", ") + quentra::formats::FormatName(format);
+            tableFormats += std::string(tableFormats.empty() ? "" : ", ") + quentra::formats::FormatName(format);
+        }
+    return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE...\n"
+           "Convert EpiData notes files (.not) into tab-delimited text" +
+           formats +
+           ".\n"
+           "\n"
+           "  -f, --format FORMAT      tsv (the default): tab-delimited text, the notes file's bytes;\n"
+           "                           " +
+           tableFormats +
+           ": a table in UTF-8\n"
+           "  -e, --encoding ENCODING  the notes file's code page, for every format but tsv\n"
+           "                           (default: " +
+           quentra::formats::CodePage::SystemDefault().Name() +
+           ")\n"
+           "  -o, --output OUTPUT      write to OUTPUT (with exactly one NOTESFILE; - for standard\n"
+           "                           output); by default NOTESFILE with the format's extension\n"
+           "                           (.txt for tsv) appended\n"
+           "  -h, --help               show this help and exit\n"
+           "  -V, --version            show the version and exit\n"
+           "\n"
+           "A NOTESFILE of - is read from standard input (with -o). The summary of each\n"
+           "conversion goes to standard output (to standard error with -o -); messages and\n"
+           "failures go to standard error.\n"
+           "Exit status: 0 when every file was converted, 1 when any stopped or failed,\n"
+           "2 for a usage error.\n";
+}
 const char kStandardInputName[] = "(standard input)";
 const char kStandardOutputName[] = "(standard output)";
 
@@ -53,38 +70,36 @@ struct Options {
     std::vector<std::string> notesFiles;
 };
 
-// The window, as far as a run sees it: both files are always chosen, and
-// the summary and the messages are kept for the caller to report.
-class CommandLineWindow : public quentra::WindowOperations {
-  public:
-    explicit CommandLineWindow(const std::string &notes) : notes_(notes) {}
-    std::string Caption(quentra::Label) const override { return notes_; }
-    void SetSummary(const std::string &text) override { summary_ = text; }
-    void ShowMessage(const std::string &) override {}
-    void MoveFocus(quentra::Button) override {}
-    const std::string &Summary() const { return summary_; }
-
-  private:
-    std::string notes_;
-    std::string summary_;
-};
-
-// Tells output failures from input ones: the notes file is read to its end
-// and closed before the output is opened.
-class OutputTracker : public quentra::OutputWriter {
-  public:
-    explicit OutputTracker(quentra::OutputWriter &writer) : writer_(writer) {}
-    void Open(const std::string &name) override {
-        started_ = true;
-        writer_.Open(name);
+// A name as a one-line message shows it: control characters, which would
+// break the line or steer the terminal, as \r, \n, \t or \xHH.
+std::string Escaped(const std::string &name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (char c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
     }
-    void Write(std::string_view bytes) override { writer_.Write(bytes); }
-    void Close() override { writer_.Close(); }
-    bool Started() const { return started_; }
+    return shown;
+}
 
-  private:
-    quentra::OutputWriter &writer_;
-    bool started_ = false;
+// A write to standard output that failed: the summary or a message lost is
+// a failure of the conversion that had it to say.
+class StandardOutputLost : public std::runtime_error {
+  public:
+    StandardOutputLost() : std::runtime_error("standard output"), errorNumber(errno) {}
+    int errorNumber;
 };
 
 class Converter {
@@ -92,48 +107,41 @@ class Converter {
     Converter(const Options &options, const quentra::formats::CodePage &codePage)
         : options_(options), codePage_(codePage), console_(codePage, options.encoding.has_value()) {}
 
-    // Converts one notes file; true when its output was written.
-    bool Convert(const std::string &notes) {
-        bool fromStdin = notes == "-";
-        bool toStdout = options_.output && *options_.output == "-";
-        std::string output = options_.output ? *options_.output : DefaultOutput(notes);
-        std::string notesShown = fromStdin ? kStandardInputName : notes;
-        std::string outputShown = toStdout ? kStandardOutputName : output;
-        // Writing the output would replace the notes with the conversion's
-        // own rows before anyone noticed.
-        if (!fromStdin && !toStdout && quentra::platform::SameExistingFile(notes, output)) {
-            Report(notesShown, "the output file is the notes file itself; nothing converted");
-            return false;
-        }
+    bool ToStandardOutput() const { return options_.output && *options_.output == "-"; }
+    std::string OutputOf(const std::string &notes) const {
+        return options_.output ? *options_.output : DefaultOutput(notes);
+    }
 
-        quentra::FileOutput file;
-        quentra::cli::StandardOutput standardOutput;
-        quentra::formats::FormatWriter writer(options_.format, codePage_,
-                                              toStdout ? static_cast<quentra::OutputWriter &>(standardOutput)
-                                                       : file);
-        OutputTracker tracker(writer);
+    // Converts one notes file; true when its output was written. Throws
+    // StandardOutputLost when its summary could not be written.
+    bool Convert(const std::string &notes) {
+        const bool fromStdin = notes == "-";
+        const bool toStdout = ToStandardOutput();
+        const std::string notesShown = fromStdin ? kStandardInputName : notes;
+        const std::string output = toStdout ? kStandardOutputName : OutputOf(notes);
+
+        quentra::NotesConversion conversion;
         quentra::cli::StandardInput standardInput;
-        CommandLineWindow window(notesShown);
-        quentra::RunStreams streams;
-        streams.input = fromStdin ? &standardInput : nullptr;
-        streams.output = &tracker;
+        quentra::cli::StandardOutput standardOutput;
+        quentra::formats::FormatReport report;
         try {
-            switch (run_.Run(window, notes, output, streams)) {
-            case quentra::RunEnd::Converted:
-                break;
-            case quentra::RunEnd::NoEntries:
-                Report(notesShown, "there are no entries in the notes file! Conversion stopped.");
-                return false;
-            default:
-                Report(notesShown,
-                       "is not an original EpiData .not-file for data entry notes! Conversion stopped.");
+            if (!fromStdin && !toStdout)
+                quentra::RefuseOutputOverNotes(notes, output);
+            if (std::optional<quentra::Stop> stop = conversion.Read(
+                    notesShown, options_.format != OutputFormat::Tsv, fromStdin ? &standardInput : nullptr)) {
+                Report(notesShown, quentra::StopLine(*stop));
                 return false;
             }
-        } catch (const quentra::IoFailure &failure) {
-            Report(tracker.Started() ? outputShown : notesShown, quentra::FailureReportText(failure.what()));
+            quentra::OutputOptions outputOptions;
+            outputOptions.format = options_.format;
+            outputOptions.codePage = &codePage_;
+            report = toStdout ? conversion.Write(outputOptions, standardOutput, output)
+                              : conversion.WriteFile(outputOptions, output);
+        } catch (const quentra::FileFailure &failure) {
+            Report(failure.FileName(), quentra::FailureReportText(failure.what()));
             return false;
         } catch (const quentra::formats::FormatFailure &failure) {
-            Report(outputShown, std::string(failure.what()) + "; nothing written");
+            Report(output, std::string(failure.what()) + "; nothing written");
             return false;
         } catch (const std::bad_alloc &) {
             Report(notesShown, "Out of memory.");
@@ -142,15 +150,20 @@ class Converter {
 
         std::FILE *summaryStream = toStdout ? stderr : stdout;
         if (options_.notesFiles.size() > 1)
-            console_.PutLines(summaryStream, notesShown + ": converted to " + outputShown);
-        console_.PutLines(summaryStream, window.Summary());
-        if (std::size_t replaced = writer.Replaced())
-            Report(outputShown, std::to_string(replaced) + (replaced == 1 ? " character" : " characters") +
-                                    " that " + quentra::formats::FormatName(options_.format) +
-                                    " cannot hold (" + writer.Unholdable() + ") written as U+FFFD");
-        if (std::size_t continued = writer.ContinuedNotes())
-            Report(outputShown, std::to_string(continued) + (continued == 1 ? " note" : " notes") +
-                                    " longer than one cell continued in further note columns");
+            console_.PutLines(summaryStream, Escaped(notesShown) + ": converted to " + Escaped(output));
+        console_.PutLines(summaryStream, conversion.Summary());
+        if (summaryStream == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            throw StandardOutputLost();
+        if (report.replaced > 0)
+            Report(output,
+                   std::to_string(report.replaced) + (report.replaced == 1 ? " character" : " characters") +
+                       " that " + quentra::formats::FormatName(options_.format) + " cannot hold (" +
+                       (options_.format == OutputFormat::Xlsx ? "NUL and control characters" : "NUL") +
+                       ") written as U+FFFD");
+        if (report.continuedNotes > 0)
+            Report(output, std::to_string(report.continuedNotes) +
+                               (report.continuedNotes == 1 ? " note" : " notes") +
+                               " longer than one cell continued in further note columns");
         return true;
     }
 
@@ -162,18 +175,61 @@ class Converter {
     }
 
     void Report(const std::string &file, const std::string &text) const {
-        console_.PutLines(stderr, std::string(kProgram) + ": " + file + ": " + text);
+        console_.PutLines(stderr, std::string(kProgram) + ": " + Escaped(file) + ": " + text);
     }
 
     const Options &options_;
     const quentra::formats::CodePage &codePage_;
     quentra::cli::Console console_;
-    quentra::ConversionRun run_;
 };
 
+// The reason no output of the command may be written, when one of them is
+// one of its notes files (standard input and output by the files they are
+// open on); nothing when none is.
+std::optional<std::string> OutputOverNotes(const Converter &converter, const Options &options) {
+    using quentra::platform::FileIdentity;
+    using quentra::platform::IdentityOf;
+    using quentra::platform::StandardStream;
+    std::vector<std::pair<std::string, FileIdentity>> notesFiles;
+    for (const std::string &notes : options.notesFiles) {
+        std::optional<FileIdentity> identity =
+            notes == "-" ? IdentityOf(StandardStream::Input) : IdentityOf(notes);
+        if (identity)
+            notesFiles.emplace_back(notes == "-" ? kStandardInputName : notes, *identity);
+    }
+    for (const std::string &notes : options.notesFiles) {
+        const bool toStdout = converter.ToStandardOutput();
+        const std::string output = toStdout ? kStandardOutputName : converter.OutputOf(notes);
+        std::optional<FileIdentity> identity =
+            toStdout ? IdentityOf(StandardStream::Output) : IdentityOf(output);
+        if (!identity)
+            continue;
+        for (const auto &[name, notesIdentity] : notesFiles)
+            if (notesIdentity == *identity)
+                return Escaped(output) + ": the output would overwrite the notes file " + Escaped(name) +
+                       "; nothing converted";
+    }
+    return std::nullopt;
+}
+
 int UsageError(const std::string &problem) {
-    std::fprintf(stderr, "%s: %s (try '%s --help')\n", kProgram, problem.c_str(), kProgram);
+    std::fprintf(stderr, "%s: %s (try '%s --help')\n", kProgram, Escaped(problem).c_str(), kProgram);
     return 2;
+}
+
+// A write to standard output that failed, reported; the exit status.
+int StandardOutputFailed(int error = errno) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgram, kStandardOutputName,
+                 quentra::FailureReportText(quentra::platform::FailureText(error, "")).c_str());
+    return 1;
+}
+
+// The end of a command that wrote to standard output: whatever is still
+// buffered must get out, or the command failed.
+int Finish(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return StandardOutputFailed();
+    return status;
 }
 
 // The value of an option given as "-x VALUE", "-xVALUE" or "--long=VALUE";
@@ -212,12 +268,12 @@ int main(int argc, char **argv) {
             continue;
         }
         if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            std::fputs(Usage().c_str(), stdout);
+            return Finish(0);
         }
         if (arg == "-V" || arg == "--version") {
             std::puts(kVersion);
-            return 0;
+            return Finish(0);
         }
         struct ValueOption {
             const char *shortName;
@@ -263,12 +319,17 @@ int main(int argc, char **argv) {
     std::optional<quentra::formats::CodePage> codePage;
     try {
         codePage = options.encoding ? quentra::formats::CodePage::Named(*options.encoding)
-                                    : quentra::formats::CodePage::Windows1252();
+                                    : quentra::formats::CodePage::SystemDefault();
     } catch (const quentra::formats::UnknownCodePage &unknown) {
         return UsageError(unknown.what());
     }
     if (options.notesFiles.empty())
         return UsageError("no notes file given");
+    for (const std::string &notes : options.notesFiles)
+        if (notes.empty())
+            return UsageError("a notes file's name is empty");
+    if (options.output && options.output->empty())
+        return UsageError("the output file's name is empty");
     if (options.output && options.notesFiles.size() != 1)
         return UsageError("-o needs exactly one notes file");
     for (const std::string &notes : options.notesFiles)
@@ -276,8 +337,18 @@ int main(int argc, char **argv) {
             return UsageError("a notes file read from standard input (-) needs -o OUTPUT");
 
     Converter converter(options, *codePage);
+    // Before anything is read or written: a command whose output would
+    // overwrite one of its notes files, under any name, is refused whole.
+    if (std::optional<std::string> refused = OutputOverNotes(converter, options)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, refused->c_str());
+        return 2;
+    }
     bool allConverted = true;
-    for (const std::string &notes : options.notesFiles)
-        allConverted &= converter.Convert(notes);
-    return allConverted ? 0 : 1;
+    try {
+        for (const std::string &notes : options.notesFiles)
+            allConverted &= converter.Convert(notes);
+    } catch (const StandardOutputLost &lost) {
+        return StandardOutputFailed(lost.errorNumber);
+    }
+    return Finish(allConverted ? 0 : 1);
 }

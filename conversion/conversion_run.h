@@ -3,11 +3,9 @@
 // output file, reaching the window only through WindowOperations.
 #pragma once
 
-#include "conversion/entry_lines.h"
-#include "conversion/line_reader.h"
-#include "conversion/row_pieces.h"
+#include "conversion/conversion.h"
+#include "conversion/output_writer.h"
 
-#include <memory>
 #include <string>
 
 namespace quentra {
@@ -15,8 +13,8 @@ namespace quentra {
 enum class Label { Label5, Label6 };
 enum class Button { Button1, Button2, Button3, Button4 };
 
-// What a run asks of the window. The desktop window, the command line and
-// the tests each supply their own.
+// What a run asks of the window. The desktop windows and the tests each
+// supply their own.
 class WindowOperations {
   public:
     virtual ~WindowOperations() = default;
@@ -37,84 +35,36 @@ enum class RunEnd {
     NoEntries,    // message shown, nothing written
 };
 
-// Takes the tab-delimited output of a run, in pieces that follow each
-// other, once the notes file has been read and the summary shown. The
-// default writes the bytes unchanged to the output file; the command line
-// brings its own for standard output and the other formats.
-class OutputWriter {
-  public:
-    virtual ~OutputWriter() = default;
-    // Failures throw IoFailure, as a file's do.
-    virtual void Open(const std::string &outputFileName) = 0;
-    virtual void Write(std::string_view bytes) = 0;
-    virtual void Close() = 0;
-};
-
-// The default output: the bytes unchanged in a file, created or emptied;
-// failures throw IoFailure.
-class FileOutput : public OutputWriter {
-  public:
-    FileOutput();
-    ~FileOutput() override;
-    void Open(const std::string &outputFileName) override;
-    void Write(std::string_view bytes) override;
-    void Close() override;
-
-  private:
-    struct File;
-    std::unique_ptr<File> file_;
-};
-
-// Where a run reads and writes when not the files its two names give; the
-// names still appear in its messages.
-struct RunStreams {
-    ByteSource *input = nullptr;    // the notes file's bytes
-    OutputWriter *output = nullptr; // the tab-delimited output
-};
-
-// The conversion of the Start conversion button.
-//
-// The notes file is read in chunks of whole lines. The lines up to the
-// first entry are parsed one by one, as they fix the mode; the lines after
-// it in pieces, on several threads (see RowPieces). The run is still
-// synchronous: it returns once every thread has ended.
+// The conversion of the Start conversion button: the window's frame around
+// a NotesConversion.
 class ConversionRun {
   public:
-    // Small enough that a chunk is still in the processor's cache when it
-    // is parsed after reading.
-    static constexpr std::size_t kChunkSize = std::size_t{1} << 18;
+    static constexpr std::size_t kChunkSize = NotesConversion::kChunkSize;
 
-    // `chunkSize`: how many bytes a chunk of lines holds, more only for a
-    // line longer than that; tests make it small so that many chunks, and
-    // lines longer than a chunk, are met.
-    explicit ConversionRun(std::size_t chunkSize = kChunkSize) : chunkSize_(chunkSize) {}
+    explicit ConversionRun(std::size_t chunkSize = kChunkSize) : conversion_(chunkSize) {}
 
-    // Runs one conversion of `notesFileName` to `outputFileName`. An input
-    // or output failure throws IoFailure once both files are closed and
-    // the priority is normal again; the caller reports it.
+    // Runs one conversion of `notesFileName` to `outputFileName` in the
+    // format of `options`, with the priority raised. An output that is the
+    // notes file is refused with SameFileFailure before anything is read.
+    // An input or output failure throws FileFailure (an IoFailure) once
+    // both files are closed and the priority is normal again; a table the
+    // format cannot take throws formats::FormatFailure; the caller reports
+    // them.
     RunEnd Run(WindowOperations &window, const std::string &notesFileName, const std::string &outputFileName,
-               const RunStreams &streams = {});
+               const OutputOptions &options = {});
 
     // The parser that met the first entry of the last run, which fixed
     // the mode and the label.
-    const EntryLineParser &Parser() const { return parser_; }
+    const EntryLineParser &Parser() const { return conversion_.Parser(); }
     // The number of output rows of the last run, the header row included;
     // 0 when it found no entry.
-    std::size_t RowCount() const { return recordNumbers_.size(); }
+    std::size_t RowCount() const { return conversion_.RowCount(); }
 
   private:
-    RunEnd Convert(WindowOperations &window, const std::string &notesFileName,
-                   const std::string &outputFileName, const RunStreams &streams);
-
-    std::size_t chunkSize_;
-    EntryLineParser parser_;  // up to the first entry, then the run thread's pieces
-    RowPieces pieces_;        // the rows of the last run, in file order
-    WordArray recordNumbers_; // of every row, in ascending order
+    NotesConversion conversion_;
 };
 
-// The messages of a run, as the window shows them.
-std::string NotNotesFileMessage(const std::string &notesFileName);
-std::string NoEntriesMessage(const std::string &notesFileName);
+// The window's messages for a choice that is missing.
 extern const char kSpecifyNotesAndOutputMessage[];
 extern const char kSpecifyOutputMessage[];
 

@@ -307,6 +307,8 @@ std::uint16_t ReadNumber(std::string_view text) {
 void RowStore::Clear(std::string_view recFileName) {
     bytes_.Clear();
     recordNumbers_.clear();
+    lengths_.clear();
+    longRows_.clear();
     rowLead_.assign(kLineEnd);
     rowLead_.append(recFileName);
     rowLead_ += '\t';
@@ -326,6 +328,27 @@ std::vector<std::string_view> RowStore::Rows() const {
 void RowStore::AddHeaderRow(std::string_view header) {
     bytes_.Append(header);
     recordNumbers_.push_back(0);
+    if (keepColumns_)
+        KeepLengths(0, 0, 0);
+}
+
+void RowStore::KeepLengths(std::size_t time, std::size_t record, std::size_t field) {
+    if (time < kLong && record < kLong && field < kLong) {
+        lengths_.insert(lengths_.end(), {static_cast<std::uint8_t>(time), static_cast<std::uint8_t>(record),
+                                         static_cast<std::uint8_t>(field)});
+    } else {
+        lengths_.insert(lengths_.end(), {kLong, kLong, kLong});
+        longRows_.push_back({recordNumbers_.size() - 1, {time, record, field}});
+    }
+}
+
+std::array<std::size_t, 3> RowStore::ColumnLengths(std::size_t row) const {
+    const std::uint8_t *lengths = lengths_.data() + 3 * row;
+    if (lengths[0] != kLong)
+        return {lengths[0], lengths[1], lengths[2]};
+    auto at = std::lower_bound(longRows_.begin(), longRows_.end(), row,
+                               [](const auto &entry, std::size_t wanted) { return entry.first < wanted; });
+    return at->second;
 }
 
 namespace {
@@ -379,10 +402,12 @@ std::size_t RowStore::AddRow(const EntryColumns &columns, std::uint16_t recordNu
     if (columns.noteEnd)
         Put(out, kNoteEnd);
     recordNumbers_.push_back(recordNumber);
+    if (keepColumns_)
+        KeepLengths(columns.time.size(), columns.record.size(), columns.field.size());
     return rowAt;
 }
 
-void EntryLineParser::BeginEntryLines(std::string_view recFileName) {
+void EntryLineParser::BeginEntryLines(std::string_view recFileName, bool keepColumns) {
     recFileName_.assign(recFileName);
     recordLabel_.clear();
     entryMarker_.clear();
@@ -394,6 +419,7 @@ void EntryLineParser::BeginEntryLines(std::string_view recFileName) {
     lastNoteTimeAt_ = 0;
     lastNoteTimeSize_ = 0;
     rows_.Clear(recFileName);
+    rows_.KeepColumns(keepColumns);
 }
 
 bool EntryLineParser::ParseNoteLine(std::string_view line) {
@@ -419,8 +445,20 @@ bool EntryLineParser::ParseNoteLine(std::string_view line, const FirstPlaces &pl
     return true;
 }
 
+void EntryLineParser::ParseLines(ChunkLines &lines) {
+    FirstPlaces places;
+    const auto scan = [&places](const char *from, const char *to) {
+        return ScanLine(from, to, kLandmarks, places);
+    };
+    while (!lines.UsedUp() && !lines.AtCtrlZ()) {
+        const std::string_view line = lines.ReadLine(scan);
+        if (!line.empty())
+            ParseNoteLine(line, places); // never false once the mode is fixed
+    }
+}
+
 void EntryLineParser::ContinueFrom(const EntryLineParser &before) {
-    BeginEntryLines(before.recFileName_);
+    BeginEntryLines(before.recFileName_, before.rows_.KeepsColumns());
     recordLabel_ = before.recordLabel_;
     entryMarker_ = before.entryMarker_;
     entryAnchor_ = before.entryAnchor_;

@@ -8,8 +8,10 @@
 #pragma once
 
 #include "conversion/byte_store.h"
-#include "conversion/line_scan.h"
+#include "conversion/entry_scan.h"
+#include "conversion/line_reader.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,18 +56,43 @@ class RowStore {
 
     const WordArray &RecordNumbers() const { return recordNumbers_; }
 
+    // Whether the rows added from now on keep where their columns end,
+    // which the table formats need and tab-delimited text does not.
+    void KeepColumns(bool keep) { keepColumns_ = keep; }
+    bool KeepsColumns() const { return keepColumns_; }
+    // The lengths of row `row`'s time, record and field columns; the data
+    // file column is the run's data file name, and the note is the rest of
+    // the row. Only for rows added while KeepColumns was on (zeros for the
+    // header row).
+    std::array<std::size_t, 3> ColumnLengths(std::size_t row) const;
+    // The length of the data file's name, which begins every entry row.
+    std::size_t RecFileNameSize() const { return rowLead_.size() - 3; }
+
     // The first row of every run; its record number is 0.
     void AddHeaderRow(std::string_view header);
     // Adds a row after the header row: the data file's name and the
     // columns, TAB-separated. Gives the place of the row's first byte in
     // Bytes().
     std::size_t AddRow(const EntryColumns &columns, std::uint16_t recordNumber);
+    // Gives back the memory of bytes [from, to) of Bytes(), which are not
+    // read again.
+    void DiscardBytes(std::size_t from, std::size_t to) { bytes_.Discard(from, to); }
     // Adds `line` to the last row.
     void AppendToLastRow(std::string_view line) { bytes_.Append(line); }
 
   private:
+    void KeepLengths(std::size_t time, std::size_t record, std::size_t field);
+
     ByteStore bytes_;
     WordArray recordNumbers_;
+    // Three lengths per row, a byte each; kLong marks a row whose lengths
+    // do not all fit, kept whole in longRows_, in row order. Columns are
+    // short in every notes file written by data entry, so a row costs three
+    // bytes.
+    static constexpr std::uint8_t kLong = 0xFF;
+    std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>> lengths_;
+    std::vector<std::pair<std::size_t, std::array<std::size_t, 3>>> longRows_;
+    bool keepColumns_ = false;
     // CR LF, the data file's name and a TAB: how every entry's row begins,
     // the line end of the row before included.
     std::string rowLead_;
@@ -75,14 +102,18 @@ class RowStore {
 class EntryLineParser {
   public:
     // Starts a run: stores the data file's name, resets the parsing state
-    // and empties the row store.
-    void BeginEntryLines(std::string_view recFileName);
+    // and empties the row store. `keepColumns`: the rows keep where their
+    // columns end (RowStore::ColumnLengths), for the table formats.
+    void BeginEntryLines(std::string_view recFileName, bool keepColumns = false);
 
     // Handles one non-empty line. False only when the first line handed
     // over holds no "  Field: ", so that the file is no notes file.
     bool ParseNoteLine(std::string_view line);
-    // The same, given the first places of kLandmarks in the line, which
-    // the reader finds while it looks for the line end.
+    // Handles the lines left in `lines` up to a Ctrl-Z at a line start,
+    // once the mode is fixed: every line is scanned once, for its end and
+    // for the first places of kLandmarks together.
+    void ParseLines(ChunkLines &lines);
+    // Handles one non-empty line, given the first places of kLandmarks.
     bool ParseNoteLine(std::string_view line, const FirstPlaces &places);
     // The bytes whose first places start the searches of an entry line:
     // those of "  Field: ", " Record", and "(", which opens a record number
@@ -97,6 +128,7 @@ class EntryLineParser {
     void ContinueFrom(const EntryLineParser &before);
 
     const RowStore &OutputRows() const { return rows_; }
+    RowStore &OutputRows() { return rows_; }
     std::size_t RowCount() const { return rows_.RowCount(); }
     const std::string &RecFileName() const { return recFileName_; }
     const std::string &RecordLabel() const { return recordLabel_; }

@@ -79,13 +79,6 @@ std::string_view ChunkLines::ReadLine() {
     return {data_ + first, length};
 }
 
-std::string_view ChunkLines::ReadLineWithStrayCarriageReturn(const char (&bytes)[FirstPlaces::kCount],
-                                                             FirstPlaces &places) {
-    const std::string_view line = ReadLine();
-    places = FindFirstPlaces(line, bytes);
-    return line;
-}
-
 bool LineReader::Refill() {
     if (!chunks_.Next(chunk_)) {
         lines_ = ChunkLines();

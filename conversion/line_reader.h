@@ -68,30 +68,31 @@ class ChunkLines {
     bool AtCtrlZ() const { return begin_ != end_ && data_[begin_] == '\x1A'; }
     // The next line without its line end; empty when none is left.
     std::string_view ReadLine();
-    // The same, with the first places of `bytes` in the line. Inline: it
+    // The same, with the line's end found by `findEnd(from, to)`, which
+    // gives the first LF or CR in [from, to), or `to`, and may note what it
+    // passes on the way: a line that loses a stray CR is handed to it again
+    // once whole, so that its notes are of the line handed out. Inline: it
     // runs once per line.
-    std::string_view ReadLine(const char (&bytes)[FirstPlaces::kCount], FirstPlaces &places) {
+    template <typename FindEnd> std::string_view ReadLine(FindEnd &&findEnd) {
         const char *const first = data_ + begin_;
-        const char *const stop = FindLineEnd(first, data_ + end_, bytes, places);
+        const char *const stop = findEnd(first, static_cast<const char *>(data_ + end_));
         std::size_t next = static_cast<std::size_t>(stop - data_);
         if (next != end_) {
-            if (*stop == '\n')
+            if (*stop == '\n') {
                 ++next;
-            else if (next + 1 < end_ && stop[1] == '\n')
+            } else if (next + 1 < end_ && stop[1] == '\n') {
                 next += 2;
-            else
-                return ReadLineWithStrayCarriageReturn(bytes, places);
+            } else {
+                const std::string_view line = ReadLine();
+                findEnd(line.data(), line.data() + line.size());
+                return line;
+            }
         }
         begin_ = next;
         return {first, static_cast<std::size_t>(stop - first)};
     }
 
   private:
-    // A line with a CR that no LF follows, which the line loses: it is
-    // read the plain way and then looked at again.
-    std::string_view ReadLineWithStrayCarriageReturn(const char (&bytes)[FirstPlaces::kCount],
-                                                     FirstPlaces &places);
-
     char *data_ = nullptr;
     std::size_t begin_ = 0; // the next line's first byte
     std::size_t end_ = 0;

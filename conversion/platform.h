@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -150,6 +151,25 @@ std::string OutputFolder(const std::string &path);
 // ignores it).
 bool SameExistingFile(const std::string &a, const std::string &b);
 
+// Which file a name or a standard stream leads to: the device and the
+// inode, or on Windows the volume's serial number and the file's index.
+// Two names or streams with equal identities are one file.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    std::uint64_t fileHigh = 0; // ReFS file identities are 128 bits
+    bool operator==(const FileIdentity &other) const {
+        return volume == other.volume && file == other.file && fileHigh == other.fileHigh;
+    }
+};
+// The identity of the existing regular file `path` names (after links);
+// nothing for a name that leads to no regular file.
+std::optional<FileIdentity> IdentityOf(const std::string &path);
+enum class StandardStream { Input, Output };
+// The identity of the regular file a standard stream is open on; nothing
+// for a terminal, a pipe or anything else that is no regular file.
+std::optional<FileIdentity> IdentityOf(StandardStream stream);
+
 // True when `path` names an existing folder.
 bool IsFolder(const std::string &path);
 
@@ -169,6 +189,10 @@ std::string CreateTemporaryFile(const std::string &suffix);
 // first touches of fresh memory cost more than anything a run does with
 // it. Throws std::bad_alloc.
 char *ResizeBlock(char *block, std::size_t keep, std::size_t oldSize, std::size_t size);
+// Gives the memory of bytes [from, to) of a block of `size` bytes from
+// ResizeBlock back to the system where it can (whole pages of a large
+// block); the bytes must not be read again. The block itself stays.
+void DiscardBlockBytes(char *block, std::size_t size, std::size_t from, std::size_t to);
 // Releases a block of `size` bytes from ResizeBlock.
 void FreeBlock(char *block, std::size_t size);
 

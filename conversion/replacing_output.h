@@ -5,7 +5,7 @@
 // Tab-delimited text keeps FileOutput's direct write.
 #pragma once
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_writer.h"
 #include "conversion/platform.h"
 
 #include <memory>

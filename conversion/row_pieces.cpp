@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
 namespace quentra {
 
 namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
 
 // Adds the record numbers of `piece` to `counts`.
 void Count(const RowPiece &piece, ValueCounts &counts) {
@@ -60,7 +63,7 @@ class PieceWork {
                 }
                 index = pieces_.size() - 1;
             }
-            const RowStore &rows = parser.OutputRows();
+            RowStore &rows = parser.OutputRows();
             Parse(parser, ChunkLines(chunk), *piece, index, rows.RowCount(), rows.Bytes().size(), counts);
         }
     }
@@ -88,18 +91,13 @@ class PieceWork {
     // store. Its record numbers are counted while they are at hand.
     void Parse(EntryLineParser &parser, ChunkLines lines, RowPiece &piece, std::size_t index,
                std::size_t rowsFrom, std::size_t bytesFrom, ValueCounts &counts) {
-        const RowStore &rows = parser.OutputRows();
+        RowStore &rows = parser.OutputRows();
         piece.rows = &rows;
         piece.rowsFrom = rowsFrom;
         piece.bytesFrom = bytesFrom;
         bool ctrlZ = false;
         try {
-            FirstPlaces places;
-            while (!lines.UsedUp() && !lines.AtCtrlZ()) {
-                const std::string_view line = lines.ReadLine(EntryLineParser::kLandmarks, places);
-                if (!line.empty())
-                    parser.ParseNoteLine(line, places); // never false once the mode is fixed
-            }
+            parser.ParseLines(lines);
             ctrlZ = lines.AtCtrlZ();
             piece.rowsTo = rows.RowCount();
             piece.bytesTo = rows.Bytes().size();
@@ -212,6 +210,96 @@ void RowPieces::GatherRecordNumbers(WordArray &numbers) const {
     counts_.front().AppendInOrder(numbers);
 }
 
+void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> &visit, bool release) {
+    if (released_)
+        throw std::logic_error("the rows were given back after their last pass");
+    released_ = release;
+    // A row starts after each LF of the pieces' bytes, one after another,
+    // and runs to the CR before the next LF: the first piece starts with
+    // the header row, and every other piece with the continuation lines of
+    // the row before it, if any. The row's lengths lie in the store its
+    // piece was parsed into, in row order.
+    formats::RowCells row{};
+    bool pending = false;
+    std::string note;                                // the pending row's note, once it spans pieces
+    std::array<std::string, formats::kColumns> held; // the pending row, when its piece goes back
+    bool noteGathered = false;
+    const auto finishRow = [&] {
+        if (!pending)
+            return;
+        if (noteGathered)
+            row[4] = note;
+        visit(row);
+        pending = false;
+        noteGathered = false;
+    };
+    bool first = true;
+    // Where each store's bytes still to be given back begin: a store's
+    // pieces lie in it in file order.
+    std::vector<std::pair<RowStore *, std::size_t>> keptFrom;
+    const auto giveBack = [&keptFrom](const RowPiece &piece) {
+        auto store = std::find_if(keptFrom.begin(), keptFrom.end(),
+                                  [&piece](const auto &entry) { return entry.first == piece.rows; });
+        if (store == keptFrom.end())
+            store = keptFrom.insert(keptFrom.end(), {piece.rows, 0});
+        piece.rows->DiscardBytes(store->second, piece.bytesTo);
+        store->second = piece.bytesTo;
+    };
+    for (const RowPiece &piece : pieces_) {
+        const std::string_view bytes = piece.Bytes();
+        std::size_t rowIndex = piece.rowsFrom;
+        std::size_t lineFeed = bytes.find('\n');
+        const std::string_view head = bytes.substr(0, lineFeed == npos ? bytes.size() : lineFeed - 1);
+        if (first) {
+            ++rowIndex; // the header row
+            first = false;
+        } else if (!head.empty() && pending) {
+            if (!noteGathered)
+                note.assign(row[4]);
+            noteGathered = true;
+            note.append(head);
+        }
+        while (lineFeed != npos) {
+            finishRow();
+            const std::size_t start = lineFeed + 1;
+            lineFeed = bytes.find('\n', start);
+            const std::string_view text = bytes.substr(start, lineFeed == npos ? npos : lineFeed - 1 - start);
+            const std::array<std::size_t, 3> lengths = piece.rows->ColumnLengths(rowIndex++);
+            // The data file's name, then time, record and field, each
+            // followed by a TAB; the note is the rest.
+            std::size_t at = piece.rows->RecFileNameSize();
+            row[0] = text.substr(0, at);
+            for (std::size_t column = 1; column < formats::kColumns - 1; ++column) {
+                row[column] = text.substr(at + 1, lengths[column - 1]);
+                at += 1 + lengths[column - 1];
+            }
+            row[4] = text.substr(at + 1);
+            pending = true;
+        }
+        if (release) {
+            // The row still open may go on in the next piece: it is kept
+            // in strings of its own, and the piece's bytes go back.
+            if (pending) {
+                for (std::size_t column = 0; column < formats::kColumns; ++column) {
+                    held[column].assign(column == 4 && noteGathered ? std::string_view(note) : row[column]);
+                    row[column] = held[column];
+                }
+                note = held[4];
+                noteGathered = true;
+            }
+            giveBack(piece);
+        }
+    }
+    finishRow();
+}
+
+std::size_t RowPieces::EntryRowCount() const {
+    std::size_t rows = 0;
+    for (const RowPiece &piece : pieces_)
+        rows += piece.rowsTo - piece.rowsFrom;
+    return rows > 0 ? rows - 1 : 0;
+}
+
 std::string_view RowPieces::LastNoteTime() const {
     for (auto piece = pieces_.rbegin(); piece != pieces_.rend(); ++piece)
         if (piece->rowsTo > piece->rowsFrom)
@@ -221,6 +309,7 @@ std::string_view RowPieces::LastNoteTime() const {
 
 void RowPieces::Clear() {
     pieces_.clear();
+    released_ = false;
     helperParsers_.clear();
 }
 

@@ -12,6 +12,7 @@
 
 #include "conversion/byte_store.h"
 #include "conversion/entry_lines.h"
+#include "conversion/formats/rows.h"
 #include "conversion/line_reader.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +29,7 @@ namespace quentra {
 
 // The rows that the lines of one chunk left in a row store.
 struct RowPiece {
-    const RowStore *rows = nullptr;
+    RowStore *rows = nullptr;
     std::size_t bytesFrom = 0, bytesTo = 0; // in rows->Bytes()
     std::size_t rowsFrom = 0, rowsTo = 0;   // in rows->RecordNumbers()
     std::string lastNoteTime;               // that of the piece's last row, if it has rows
@@ -77,6 +79,17 @@ class RowPieces {
     // Appends the record numbers of every row to `numbers`, in ascending
     // order.
     void GatherRecordNumbers(WordArray &numbers) const;
+    // Calls visit(cells) for every entry row of the last Parse, in file
+    // order, with its five columns where the parser found them; the parse
+    // kept its columns (EntryLineParser::BeginEntryLines). A row whose
+    // continuation lines run into later pieces gets its note gathered.
+    // With `release`, the memory of each piece goes back once its rows are
+    // visited, and the rows cannot be read again.
+    void ForEachRow(const std::function<void(const formats::RowCells &)> &visit, bool release = false);
+    // True once a ForEachRow with `release` has given the rows back.
+    bool Released() const { return released_; }
+    // The entry rows of the last Parse, the header row not counted.
+    std::size_t EntryRowCount() const;
     // The time of the last entry's row; empty without pieces.
     std::string_view LastNoteTime() const;
     // Forgets the last Parse.
@@ -85,6 +98,7 @@ class RowPieces {
   private:
     std::deque<EntryLineParser> helperParsers_; // one per further thread
     std::deque<RowPiece> pieces_;
+    bool released_ = false; // the pieces' bytes were given back
     // How often each record number occurs in the rows each thread parsed,
     // the calling thread's first; after Parse, that one holds the counts
     // of all kept pieces.

@@ -6,62 +6,15 @@
 
 namespace quentra {
 
-namespace {
-
-// From this many words on, sorting by bytes beats comparing.
-const std::size_t kByBytesFrom = 1 << 16;
-
-// Sorts words by their high byte, then each run of one high byte by its low
-// byte: linear, in place, with 256 counters at a time on the stack.
-void SortByBytes(std::uint16_t *first, std::size_t count) {
-    // Group the words by high byte: each group's next free place, then
-    // every word swapped into its group until the group is full.
-    std::size_t next[256] = {};
-    for (std::size_t i = 0; i < count; ++i)
-        ++next[first[i] >> 8];
-    std::size_t end[256];
-    std::size_t at = 0;
-    for (unsigned high = 0; high < 256; ++high) {
-        std::size_t size = next[high];
-        next[high] = at;
-        at += size;
-        end[high] = at;
-    }
-    for (unsigned high = 0; high < 256; ++high) {
-        while (next[high] < end[high]) {
-            std::uint16_t word = first[next[high]];
-            unsigned home = word >> 8u;
-            if (home == high)
-                ++next[high];
-            else
-                std::swap(first[next[home]++], first[next[high]]);
-        }
-    }
-    // Within a group only the low byte differs: counting it is sorting it.
-    std::size_t begin = 0;
-    for (unsigned high = 0; high < 256; ++high) {
-        std::size_t counts[256] = {};
-        for (std::size_t i = begin; i < end[high]; ++i)
-            ++counts[first[i] & 0xFFu];
-        std::uint16_t *out = first + begin;
-        for (unsigned low = 0; low < 256; ++low)
-            out = std::fill_n(out, counts[low], static_cast<std::uint16_t>(high << 8 | low));
-        begin = end[high];
-    }
-}
-
-} // namespace
-
 void SortWords(WordArray &words, std::ptrdiff_t highestIndex) {
     if (highestIndex <= 0 || words.empty())
         return;
     const std::size_t end = std::min(static_cast<std::size_t>(highestIndex) + 1, words.size());
-    if (std::is_sorted(words.data(), words.data() + end))
-        return; // as a run hands them over
-    if (end < kByBytesFrom)
-        std::sort(words.data(), words.data() + end); // introsort: O(n log n) at worst, in place
-    else
-        SortByBytes(words.data(), end);
+    // A conversion hands the numbers over in order, gathered from counts of
+    // each value, so the check is all a run pays; anything else gets the
+    // library's introsort: O(n log n) at worst, in place.
+    if (!std::is_sorted(words.data(), words.data() + end))
+        std::sort(words.data(), words.data() + end);
 }
 
 std::string BuildSummaryText(const SummaryInput &input, WordArray &recordNumbers) {

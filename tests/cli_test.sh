@@ -173,9 +173,53 @@ cp "$fixtures/example1.not" "$work/self.not"
 ln -s "$work/self.not" "$work/link.txt"
 for output in "$work/self.not" "$work/../$(basename "$work")/self.not" "$work/link.txt"; do
     run -o "$output" "$work/self.not"
-    check "same file $output: status" 1 "$status"
+    check "same file $output: status" 2 "$status"
     check "same file $output: notes kept" "$(cat "$fixtures/example1.not")" "$(cat "$work/self.not")"
 done
+
+# No output may be a notes file of the same command, whichever notes file
+# it belongs to and however it is named, standard input and output
+# included: the whole command is refused, exit 2, and nothing is written.
+cp "$fixtures/example1.not" "$work/b.not"
+cp "$fixtures/example2.not" "$work/b.not.csv"
+run -f csv "$work/b.not.csv" "$work/b.not"
+check "other notes file as output: status" 2 "$status"
+check "other notes file as output: kept" "$(cat "$fixtures/example2.not")" "$(cat "$work/b.not.csv")"
+check "other notes file as output: nothing written" no "$([ -e "$work/b.not.csv.csv" ] && echo yes || echo no)"
+cp "$fixtures/example2.not" "$work/b.not.txt"
+run "$work/b.not" "$work/b.not.txt"
+check "notes file named as output of another: status" 2 "$status"
+check "notes file named as output of another: kept" "$(cat "$fixtures/example2.not")" "$(cat "$work/b.not.txt")"
+check "notes file named as output of another: one line" 1 "$(wc -l <"$work/stderr")"
+run -o "$work/b.not" - <"$work/b.not"
+check "standard input as output: status" 2 "$status"
+check "standard input as output: kept" "$(cat "$fixtures/example1.not")" "$(cat "$work/b.not")"
+"$convert" -o - "$work/b.not" >>"$work/b.not" 2>"$work/stderr"
+check "standard output onto the notes file: status" 2 "$?"
+check "standard output onto the notes file: kept" "$(cat "$fixtures/example1.not")" "$(cat "$work/b.not")"
+
+# A summary or a message that cannot be written to standard output is a
+# failure.
+if [ -w /dev/full ]; then
+    "$convert" "$work/b.not" >/dev/full 2>"$work/stderr"
+    check "summary lost: status" 1 "$?"
+    check "summary lost: said" "quentra-convert: (standard output): E/A-Fehler 28." "$(cat "$work/stderr")"
+    "$convert" --version >/dev/full 2>/dev/null
+    check "version lost: status" 1 "$?"
+fi
+
+# Empty names are usage errors; control characters in names are shown
+# escaped, so that a message stays one line.
+for args in "" "-o||$work/b.not" "--output=|$work/b.not" "-f|csv||$work/b.not"; do
+    IFS='|' read -r -a argv <<<"$args"
+    [ -z "$args" ] && argv=("")
+    run "${argv[@]}"
+    check "empty name '$args': status" 2 "$status"
+    check "empty name '$args': one line" 1 "$(wc -l <"$work/stderr")"
+done
+run "$work/$(printf 'a\rb\nc\033.not')"
+check "control characters: status" 1 "$status"
+check "control characters: escaped" "quentra-convert: $work/a\\rb\\nc\\x1B.not: Datei nicht gefunden." "$(cat "$work/stderr")"
 
 # File names pass as the bytes they are.
 odd=$(printf '%s/n\xe9\xff <b>&.not' "$work")

@@ -229,6 +229,53 @@ TEST_F(ConversionRunTest, InputFailuresLeaveSummaryAndOutputAlone) {
     }
 }
 
+TEST_F(ConversionRunTest, OutputThatIsTheNotesFileIsRefused) {
+    // The notes file chosen again as the output, under another spelling:
+    // the run refuses before it reads, and the window shows the refusal in
+    // its failure box; the notes file stays as it was.
+    TempDir dir;
+    WriteFile(dir.File("n.not"), Fixture("example1.not"));
+    for (const std::string &output :
+         {dir.File("n.not"), dir.File("./n.not"),
+          dir.Path() + "/../" + std::filesystem::path(dir.Path()).filename().string() + "/n.not"}) {
+        FakeWindow window;
+        window.summary = "earlier summary";
+        Failure f = RunExpectingFailure(window, dir.File("n.not"), output);
+        EXPECT_TRUE(f.failed) << output;
+        EXPECT_EQ(f.text, "The output file is a notes file of this conversion; nothing converted.") << output;
+        EXPECT_EQ(window.summary, "earlier summary") << output;
+        EXPECT_EQ(ReadFile(dir.File("n.not")), Fixture("example1.not")) << output;
+        ExpectCleanEnd();
+    }
+}
+
+TEST_F(ConversionRunTest, FailuresNameTheirFile) {
+    TempDir dir;
+    WriteFile(dir.File("n.not"), Fixture("example1.not"));
+    struct {
+        std::string notes, output, failing;
+    } cases[] = {
+        {dir.File("missing.not"), dir.File("out.txt"), dir.File("missing.not")},
+        {dir.File("n.not"), dir.File("nofolder/out.txt"), dir.File("nofolder/out.txt")},
+    };
+    for (const auto &c : cases) {
+        for (formats::OutputFormat format : {formats::OutputFormat::Tsv, formats::OutputFormat::Csv}) {
+            NotesConversion conversion;
+            try {
+                if (!conversion.Read(c.notes, format != formats::OutputFormat::Tsv)) {
+                    FileOutput file;
+                    OutputOptions options;
+                    options.format = format;
+                    conversion.Write(options, file, c.output);
+                }
+                ADD_FAILURE() << c.failing << " did not fail";
+            } catch (const FileFailure &failure) {
+                EXPECT_EQ(failure.FileName(), c.failing);
+            }
+        }
+    }
+}
+
 TEST_F(ConversionRunTest, OutputFailuresComeAfterTheSummary) {
     TempDir dir;
     WriteFile(dir.File("n.not"), Fixture("example1.not"));

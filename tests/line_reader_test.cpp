@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "conversion/entry_scan.h"
 #include "conversion/line_reader.h"
 #include "tests/test_support.h"
 
@@ -134,7 +135,7 @@ TEST(FindLineEnd, FindsTheFirstLineFeedOrCarriageReturnAnywhere) {
     }
 }
 
-TEST(FindLineEnd, GivesTheFirstPlacesOfChosenBytesBeforeTheEnd) {
+TEST(ScanLine, GivesTheFirstPlacesOfChosenBytesBeforeTheEnd) {
     // Texts of up to four blocks from a few bytes, the chosen ones, line
     // ends and others, against a plain search.
     const char chosen[quentra::FirstPlaces::kCount] = {'F', 'R', '('};
@@ -155,7 +156,7 @@ TEST(FindLineEnd, GivesTheFirstPlacesOfChosenBytesBeforeTheEnd) {
                 c = next(2) ? '\n' : '\r';
         const std::size_t end = std::min(text.find('\n'), std::min(text.find('\r'), size));
         quentra::FirstPlaces places;
-        const char *found = quentra::FindLineEnd(text.data(), text.data() + size, chosen, places);
+        const char *found = quentra::ScanLine(text.data(), text.data() + size, chosen, places);
         ASSERT_EQ(found, text.data() + end) << round;
         for (std::size_t k = 0; k < quentra::FirstPlaces::kCount; ++k) {
             const std::size_t expected = text.find(chosen[k]);

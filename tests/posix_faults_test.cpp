@@ -151,11 +151,10 @@ TEST_F(ConversionRunTest, NotesFileShortenedDuringTheRun) {
             std::string path_;
             platform::InputFile file_;
         } input(dir.File("n.not"));
-        FakeWindow window;
-        window.label5 = dir.File("n.not");
-        window.label6 = dir.File("n.txt");
-        ConversionRun run;
-        ASSERT_EQ(run.Run(window, window.label5, window.label6, {&input, nullptr}), RunEnd::Converted);
+        NotesConversion conversion;
+        ASSERT_EQ(conversion.Read(dir.File("n.not"), false, &input), std::nullopt);
+        FileOutput file;
+        conversion.WriteText(file, dir.File("n.txt"));
     } // the notes file closes here
     const std::string output = ReadFile(dir.File("n.txt"));
     EXPECT_EQ(output.substr(output.size() - 2), "\r\n");

@@ -247,38 +247,6 @@ FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &
     return report;
 }
 
-// Rows held whole, cut from a run's tab-delimited bytes.
-class GatheredRows : public Rows {
-  public:
-    explicit GatheredRows(std::string_view bytes) {
-        while (!bytes.empty()) {
-            std::size_t end = bytes.find("\r\n");
-            std::string_view line = bytes.substr(0, end);
-            bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 2);
-            RowCells cells;
-            for (std::size_t i = 0; i + 1 < kColumns; ++i) {
-                std::size_t tab = line.find('\t');
-                cells[i] = line.substr(0, tab);
-                line.remove_prefix(tab == std::string_view::npos ? line.size() : tab + 1);
-            }
-            cells[kColumns - 1] = line;
-            rows_.push_back(cells);
-        }
-        if (rows_.empty())
-            rows_.push_back(RowCells{});
-    }
-    RowCells Header() const override { return rows_[0]; }
-    bool RecordMode() const override { return rows_[0][2] == "record"; }
-    std::size_t Count() const override { return rows_.size() - 1; }
-    void ForEach(const std::function<void(const RowCells &)> &visit, bool) const override {
-        for (std::size_t i = 1; i < rows_.size(); ++i)
-            visit(rows_[i]);
-    }
-
-  private:
-    std::vector<RowCells> rows_;
-};
-
 } // namespace
 
 FormatReport WriteRows(OutputFormat format, const CodePage &codePage, const Rows &rows, OutputWriter &sink,
@@ -295,32 +263,6 @@ FormatReport WriteRows(OutputFormat format, const CodePage &codePage, const Rows
     default:
         throw FormatFailure("tab-delimited text is written as the conversion's bytes, not from its rows");
     }
-}
-
-FormatWriter::FormatWriter(OutputFormat format, const CodePage &codePage, OutputWriter &sink)
-    : format_(format), codePage_(codePage), sink_(sink) {}
-FormatWriter::~FormatWriter() = default;
-
-void FormatWriter::Open(const std::string &outputFileName) {
-    outputFileName_ = outputFileName;
-    if (format_ == OutputFormat::Tsv)
-        sink_.Open(outputFileName);
-}
-
-void FormatWriter::Write(std::string_view bytes) {
-    if (format_ == OutputFormat::Tsv)
-        sink_.Write(bytes);
-    else
-        bytes_ += bytes;
-}
-
-void FormatWriter::Close() {
-    if (format_ == OutputFormat::Tsv) {
-        sink_.Close();
-        return;
-    }
-    GatheredRows rows(bytes_);
-    report_ = WriteRows(format_, codePage_, rows, sink_, outputFileName_);
 }
 
 #ifndef QUENTRA_HAVE_XLSXWRITER

@@ -4,7 +4,7 @@
 // a spreadsheet, in Unicode.
 #pragma once
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_writer.h"
 #include "conversion/formats/rows.h"
 #include "conversion/formats/text.h"
 
@@ -57,30 +57,6 @@ FormatReport WriteRows(OutputFormat format, const CodePage &codePage, const Rows
 // A description of the characters a format cannot hold, for the message
 // that reports them.
 const char *Unholdable(OutputFormat format);
-
-// Until the run hands its rows over: takes the tab-delimited output of a
-// run, gathers it, and writes it through WriteRows with each row cut at
-// its first four TABs.
-class FormatWriter : public OutputWriter {
-  public:
-    FormatWriter(OutputFormat format, const CodePage &codePage, OutputWriter &sink);
-    ~FormatWriter() override;
-    void Open(const std::string &outputFileName) override;
-    void Write(std::string_view bytes) override;
-    void Close() override;
-
-    std::size_t Replaced() const { return report_.replaced; }
-    std::size_t ContinuedNotes() const { return report_.continuedNotes; }
-    const char *Unholdable() const { return formats::Unholdable(format_); }
-
-  private:
-    OutputFormat format_;
-    const CodePage &codePage_;
-    OutputWriter &sink_;
-    std::string outputFileName_;
-    std::string bytes_;
-    FormatReport report_;
-};
 
 } // namespace formats
 } // namespace quentra

@@ -6,7 +6,7 @@
 // themselves, or throw FormatFailure before anything is written.
 #pragma once
 
-#include "conversion/conversion_run.h"
+#include "conversion/output_writer.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/rows.h"
 #include "conversion/formats/table.h"

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: MIT
+// The rows' columns as the table formats get them: where the parser ended
+// each column, not where a TAB happens to stand. Every expected cell below
+// is written by hand from the rules of entry lines.
+#include "conversion/conversion.h"
+#include "tests/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace quentra;
+using quentra::test::Bytes;
+
+namespace {
+
+class MemorySource : public ByteSource {
+  public:
+    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::size_t Read(char *buffer, std::size_t size) override {
+        const std::size_t n = std::min(size, bytes_.size() - at_);
+        std::memcpy(buffer, bytes_.data() + at_, n);
+        at_ += n;
+        return n;
+    }
+
+  private:
+    std::string bytes_;
+    std::size_t at_ = 0;
+};
+
+using Row = std::vector<std::string>;
+
+Row AsRow(const formats::RowCells &cells) { return Row(cells.begin(), cells.end()); }
+
+std::vector<Row> AllRows(const formats::Rows &rows, bool last) {
+    std::vector<Row> all;
+    rows.ForEach([&all](const formats::RowCells &cells) { all.push_back(AsRow(cells)); }, last);
+    return all;
+}
+
+struct Case {
+    const char *name;
+    std::string notes;
+    Row header;
+    bool recordMode;
+    std::vector<Row> rows;
+};
+
+std::vector<Case> Cases() {
+    const std::string longTime(300, 't');    // longer than a short column's record
+    const std::string longField(70000, 'F'); // longer than 16 bits
+    return {
+        {"TABs in the data file's name, the time, a field name and a note",
+         Bytes("Data entry notes for clinic\t.rec\r\n--\r\n"
+               "12.05.04\t09:41 Record 17  Field: AGE\tX : checked\r\n"
+               "value taken\tfrom the card\r\n"
+               "12.05.04 10:02 Record 18  Field: W : n\tote\r\n"),
+         {"recfile", "time", "record", "field", "note"},
+         true,
+         {{"clinic\t.rec", "12.05.04\t09:41", "17", "AGE\tX", "checked; value taken\tfrom the card"},
+          {"clinic\t.rec", "12.05.04 10:02", "18", "W", "n\tote; "}}},
+        {"a TAB in a key value and in a field name",
+         Bytes("Data entry notes for k.rec\r\n--\r\n"
+               "t1 Record 3 (ID = 3\t02)  Field: F : a\r\n"
+               "t2 Record 4 (ID = 7)  Field: G\tH : b\r\n"),
+         {"recfile", "time", "ID", "field", "note"},
+         false,
+         {{"k.rec", "t1", "3\t02", "F", "a; "}, {"k.rec", "t2", "7", "G\tH", "b; "}}},
+        {"a TAB in a key field's name, a data file named TAB, no time",
+         Bytes("Data entry notes for \t\r\n--\r\n"
+               "(1) Record 5 (PA\tT = 9)  Field: X\t : \t\r\n"
+               "\t\r\n"
+               "Record 6 (PA\tT = 10)  Field: Y :\r\n"),
+         {"recfile", "time", "PA\tT", "field", "note"},
+         false,
+         {{"\t", "(1)", "9", "X\t", "\t; \t"}, {"\t", "", "10", "Y", "; "}}},
+        {"columns too long for a byte's length, and many continuation lines",
+         "Data entry notes for r.rec\r\n--\r\n" + longTime + " Record 1  Field: " + longField + " : x\r\n" +
+             "a\r\nb\r\nc\r\n" + "t Record 2  Field: G : y\r\n",
+         {"recfile", "time", "record", "field", "note"},
+         true,
+         {{"r.rec", longTime, "1", longField, "x; abc"}, {"r.rec", "t", "2", "G", "y; "}}},
+    };
+}
+
+TEST(RowsTest, ColumnsAreWhereTheParserEndedThem) {
+    for (const Case &c : Cases()) {
+        // Small chunks cut the lines into many pieces on several threads,
+        // with continuation lines in other pieces than their entry line.
+        for (std::size_t chunkSize :
+             {std::size_t{1}, std::size_t{7}, std::size_t{64}, NotesConversion::kChunkSize}) {
+            NotesConversion conversion(chunkSize);
+            MemorySource source(c.notes);
+            ASSERT_EQ(conversion.Read("n.not", true, &source), std::nullopt) << c.name;
+            const formats::Rows &rows = conversion.Rows();
+            EXPECT_EQ(AsRow(rows.Header()), c.header) << c.name;
+            EXPECT_EQ(rows.RecordMode(), c.recordMode) << c.name;
+            EXPECT_EQ(rows.Count(), c.rows.size()) << c.name;
+            // Every pass gives the same rows, the last one too.
+            EXPECT_EQ(AllRows(rows, false), c.rows) << c.name << ", chunks of " << chunkSize;
+            EXPECT_EQ(AllRows(rows, true), c.rows) << c.name << ", chunks of " << chunkSize;
+        }
+    }
+}
+
+TEST(RowsTest, ManyRowsAcrossPiecesComeInFileOrder) {
+    std::string notes = "Data entry notes for m.rec\r\n--\r\n";
+    std::vector<Row> expected;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string n = std::to_string(i);
+        notes += "t" + n + "\tx Record " + n + "  Field: F" + n + " : note " + n + "\r\n";
+        std::string note = "note " + n + "; ";
+        if (i % 7 == 0) {
+            notes += "more " + n + "\r\n";
+            note += "more " + n;
+        }
+        expected.push_back({"m.rec", "t" + n + "\tx", n, "F" + n, note});
+    }
+    for (std::size_t chunkSize : {std::size_t{100}, std::size_t{4096}, NotesConversion::kChunkSize}) {
+        NotesConversion conversion(chunkSize);
+        MemorySource source(notes);
+        ASSERT_EQ(conversion.Read("n.not", true, &source), std::nullopt);
+        EXPECT_EQ(conversion.Rows().Count(), expected.size());
+        // The last pass gives the memory of every piece back behind it.
+        EXPECT_EQ(AllRows(conversion.Rows(), true), expected) << chunkSize;
+        class Nowhere : public OutputWriter {
+            void Open(const std::string &) override {}
+            void Write(std::string_view) override {}
+            void Close() override {}
+        } nowhere;
+        EXPECT_THROW(conversion.WriteText(nowhere, "out"), std::logic_error);
+    }
+}
+
+TEST(RowsTest, TabDelimitedTextIsTheSameWithOrWithoutColumns) {
+    // Keeping the columns changes nothing in the bytes written.
+    class Memory : public OutputWriter {
+      public:
+        void Open(const std::string &) override {}
+        void Write(std::string_view bytes) override { text.append(bytes); }
+        void Close() override {}
+        std::string text;
+    };
+    for (const Case &c : Cases()) {
+        std::string outputs[2];
+        for (bool keep : {false, true}) {
+            NotesConversion conversion(7);
+            MemorySource source(c.notes);
+            ASSERT_EQ(conversion.Read("n.not", keep, &source), std::nullopt);
+            Memory memory;
+            conversion.WriteText(memory, "out");
+            outputs[keep] = memory.text;
+        }
+        EXPECT_EQ(outputs[0], outputs[1]) << c.name;
+    }
+}
+
+} // namespace
