@@ -211,9 +211,7 @@ keyboard_path() {
     finish xdotool key alt+e
 }
 
-# The same cells as quentra-convert -f xlsx, read back by openpyxl. Until
-# the window writes the format its save dialog chose, it writes
-# tab-delimited text under the workbook's name: that part is skipped then.
+# The same cells as quentra-convert -f xlsx, read back by openpyxl.
 python=$(command -v /usr/bin/python3 || command -v python3)
 workbook_converted() {
     local name=$1
@@ -225,10 +223,8 @@ workbook_converted() {
         sleep 0.1
     done
     sleep 0.5
-    if [ "$(head -c 2 "$work/$name.xlsx")" != "PK" ]; then
-        echo "SKIPPED: the window wrote no workbook to $name.xlsx (it cannot write xlsx yet)"
-        return 0
-    fi
+    [ "$(head -c 2 "$work/$name.xlsx")" = "PK" ] || fail "$name.xlsx is no workbook"
+
     if ! "$python" -c "import openpyxl" 2>/dev/null; then
         echo "SKIPPED: openpyxl is not installed; $name.xlsx not compared"
         return 0
