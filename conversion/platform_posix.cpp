@@ -412,6 +412,16 @@ struct ReplacingOutputFile::State {
         int error = errno;
         throw IoFailure(error, FailureText(error, path));
     }
+    // Closes what is open and takes an uncommitted temporary file away.
+    void Discard() {
+        if (fd >= 0)
+            close(fd);
+        if (folder >= 0) {
+            RemoveTemporary(folder, temporary);
+            close(folder);
+        }
+        fd = folder = -1;
+    }
 };
 
 ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new State) {
@@ -460,25 +470,14 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new S
                 s.Fail();
         }
     } catch (...) {
-        if (s.fd >= 0)
-            close(s.fd);
-        if (s.folder >= 0) {
-            RemoveTemporary(s.folder, s.temporary);
-            close(s.folder);
-        }
+        s.Discard();
         delete state_;
         throw;
     }
 }
 
 ReplacingOutputFile::~ReplacingOutputFile() {
-    State &s = *state_;
-    if (s.fd >= 0)
-        close(s.fd);
-    if (s.folder >= 0) {
-        RemoveTemporary(s.folder, s.temporary);
-        close(s.folder);
-    }
+    state_->Discard();
     delete state_;
 }
 
