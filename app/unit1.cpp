@@ -25,7 +25,6 @@
 
 namespace main_window = quentra::main_window;
 
-
 namespace {
 
 // The conversion works on the platform's 8-bit form of a file name.

@@ -2,9 +2,9 @@
 // Standard input, standard output and the terminal, for quentra-convert.
 #pragma once
 
-#include "conversion/output_writer.h"
 #include "conversion/formats/text.h"
 #include "conversion/line_reader.h"
+#include "conversion/output_writer.h"
 
 #include <cstdio>
 #include <string>

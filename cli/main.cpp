@@ -33,7 +33,8 @@ std::string Usage() {
     for (OutputFormat format : {OutputFormat::Csv, OutputFormat::Xlsx, OutputFormat::Dta, OutputFormat::Sav})
         if (quentra::formats::FormatAvailable(format)) {
             formats += std::string(", ") + quentra::formats::FormatName(format);
-            tableFormats += std::string(tableFormats.empty() ? "" : ", ") + quentra::formats::FormatName(format);
+            tableFormats +=
+                std::string(tableFormats.empty() ? "" : ", ") + quentra::formats::FormatName(format);
         }
     return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE...\n"
            "Convert EpiData notes files (.not) into tab-delimited text" +

@@ -4,9 +4,9 @@
 // a spreadsheet, in Unicode.
 #pragma once
 
-#include "conversion/output_writer.h"
 #include "conversion/formats/rows.h"
 #include "conversion/formats/text.h"
+#include "conversion/output_writer.h"
 
 #include <cstddef>
 #include <memory>

@@ -6,10 +6,10 @@
 // themselves, or throw FormatFailure before anything is written.
 #pragma once
 
-#include "conversion/output_writer.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/rows.h"
 #include "conversion/formats/table.h"
+#include "conversion/output_writer.h"
 
 #include <array>
 #include <functional>
