@@ -539,6 +539,54 @@ def check_pandas(name, notes, hand):
         shutil.rmtree(work)
 
 
+def check_xlsx_escape(work):
+    """A note holding "_x0041_" through the converter: stored escaped, as
+    openpyxl shows the stored text, and shown as written by LibreOffice
+    where installed."""
+    notes = notes_file(work, "escape.not", [b"12.05.04 09:41 Record 1  Field: F_x000D_ : code _x0041_ and _x005f_"])
+    output = os.path.join(work, "escape.xlsx")
+    check("escape: status", 0, run(["-f", "xlsx", "-o", output, notes]).returncode)
+    sheet = openpyxl.load_workbook(output).active
+    check("escape: stored text", ["F_x005F_x000D_", "code _x005F_x0041_ and _x005F_x005f_; "],
+          [sheet["D2"].value, sheet["E2"].value])
+    if shutil.which("soffice"):
+        subprocess.run(["soffice", "--headless", "--convert-to",
+                        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
+                        "--outdir", work, output], capture_output=True, timeout=300)
+        with open(os.path.join(work, "escape.csv"), newline="", encoding="utf-8") as f:
+            shown = list(csv.reader(f))
+        check("escape: LibreOffice", ["F_x000D_", "code _x0041_ and _x005f_; "], shown[1][3:5])
+
+
+R_READERS = {
+    "csv": 'read.csv(path, colClasses = "character", na.strings = character(0), encoding = "UTF-8")',
+    "xlsx": 'readxl::read_excel(path, col_types = "text", trim_ws = FALSE)',
+    "dta": "haven::read_dta(path)",
+    "sav": "haven::read_sav(path)",
+}
+
+
+def check_r_merge(name, notes, hand):
+    """R's merge on the record column with a numeric data column, where R
+    with haven and readxl is installed (not in CI: it is large); the
+    notes read with the README's recipes."""
+    if not hand.get("merge") or fmt == "csv" or not shutil.which("Rscript"):
+        return
+    work = tempfile.mkdtemp(prefix="quentra R ")
+    try:
+        output = os.path.join(work, f"out.{fmt}")
+        run(["-f", fmt, "-o", output, notes])
+        numbers = ", ".join(f"{int(r[2])}L" for r in hand["rows"])
+        script = (f'if (!requireNamespace("haven", quietly = TRUE) || !requireNamespace("readxl", quietly = TRUE)) '
+                  f'quit(status = 77)\npath <- "{output}"\nnotes <- {R_READERS[fmt]}\n'
+                  f'data <- data.frame(record = c({numbers}))\ncat(nrow(merge(notes, data, by = "record")))\n')
+        result = subprocess.run(["Rscript", "-e", script], capture_output=True)
+        if result.returncode != 77:
+            check(f"{name}: R merge with a numeric data column", str(len(hand["rows"])), result.stdout.decode())
+    finally:
+        shutil.rmtree(work)
+
+
 if not rows_mode:
     for file in sorted(os.listdir(fixtures)):
         if file.endswith(".not"):
@@ -550,6 +598,9 @@ if not rows_mode:
         for case_name, notes, hand in converter_cases(cases_work):
             check_format(case_name, notes, "cp1252", [], hand)
             check_pandas(case_name, notes, hand)
+            check_r_merge(case_name, notes, hand)
+        if fmt == "xlsx":
+            check_xlsx_escape(cases_work)
     finally:
         shutil.rmtree(cases_work)
     # Another code page: the same bytes read as Windows-1250.
