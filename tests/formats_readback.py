@@ -515,13 +515,13 @@ def check_pandas(name, notes, hand):
         table = pandas_table(output)
         if table is None:
             return
-        notes_columns = [c for c in table.columns if c == "note" or re.fullmatch("n[0-9]{4}", str(c))]
+        # The README's line that joins the note columns.
+        joined = table.filter(regex=r"^(note|n\d{4})$").fillna("").astype(str).agg("".join, axis=1)
         got = []
-        for _, row in table.iterrows():
+        for (_, row), note in zip(table.iterrows(), joined):
             cells = [row[c] for c in table.columns[:4]]
             cells[2] = int(cells[2]) if hand["numeric"] and fmt != "csv" else str(cells[2])
-            got.append([str(c) if i != 2 else c for i, c in enumerate(cells)]
-                       + ["".join("" if not isinstance(row[c], str) else row[c] for c in notes_columns)])
+            got.append([str(c) if i != 2 else c for i, c in enumerate(cells)] + [note])
         strip = fmt == "sav"  # pandas keeps a dta string's trailing blanks
         want = [[(int(c) if i == 2 and hand["numeric"] and fmt != "csv" else (c.rstrip(" ") if strip else c))
                  for i, c in enumerate(r)] for r in hand["rows"]]
