@@ -198,6 +198,29 @@ check "standard input as output: kept" "$(cat "$fixtures/example1.not")" "$(cat 
 check "standard output onto the notes file: status" 2 "$?"
 check "standard output onto the notes file: kept" "$(cat "$fixtures/example1.not")" "$(cat "$work/b.not")"
 
+# A code page that holds a letter back for an accent still gives every
+# letter out.
+printf 'Data entry notes for v.rec\r\n--\r\n12.05.04 09:41 Record 1  Field: NAME : Nguyen Van A\r\n' >"$work/viet.not"
+run -e windows-1258 -f csv "$work/viet.not"
+check "windows-1258: status" 0 "$status"
+check "windows-1258: letters kept" '"v.rec","12.05.04 09:41","1","NAME","Nguyen Van A; "' "$(tail -n 1 "$work/viet.not.csv" | tr -d '\r')"
+
+# A key field named as a Stata type (str1) still gives a dta file, which
+# replaces the one there; Stata and ReadStat refuse any name that begins
+# with "str" and a digit.
+printf 'Data entry notes for k.rec\r\n--\r\n12.05.04 09:41 Record 1 (str1 = 5)  Field: F : x\r\n' >"$work/str1.not"
+printf 'keep' >"$work/keep.dta"
+run -f dta -o "$work/keep.dta" "$work/str1.not"
+if ! grep -q "this build cannot write" "$work/stderr"; then
+    check "key field str1: status" 0 "$status"
+    check "key field str1: no message" "" "$(cat "$work/stderr")"
+    check "key field str1: replaced" no "$(cmp -s <(printf keep) "$work/keep.dta" && echo yes || echo no)"
+    if command -v readstat >/dev/null; then
+        check "key field str1: names" '"recfile","time","vstr1","field","note"' \
+            "$(readstat "$work/keep.dta" - 2>/dev/null | head -n 1)"
+    fi
+fi
+
 # A summary or a message that cannot be written to standard output is a
 # failure.
 if [ -w /dev/full ]; then

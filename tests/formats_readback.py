@@ -137,7 +137,11 @@ def read_back(path, numeric_column=None):
     return rows[:1] + [[c.rstrip(" ") for c in row] for row in rows[1:]]
 
 
-def check_format(name, notes, encoding, extra_args):
+def check_format(name, notes, encoding, extra_args, hand=None):
+    """hand, where given, holds the cells written by hand (the header and
+    the rows), whether the record or key column is numeric, the variable
+    names of dta and sav, the continuation columns of each format and what
+    the converter says on standard error about them."""
     global checks
     work = tempfile.mkdtemp(prefix="quentra formats ")
     try:
@@ -145,7 +149,8 @@ def check_format(name, notes, encoding, extra_args):
         check(f"{name}: tsv status", 0, tsv.returncode)
         with open(os.path.join(work, "out.txt"), "rb") as f:
             tsv_bytes = f.read()
-        expected = expected_table(tsv_bytes, encoding)
+        expected = [hand["header"]] + hand["rows"] if hand else expected_table(tsv_bytes, encoding)
+        extra = hand.get(fmt, []) if hand else []
         output = os.path.join(work, f"out.{fmt}")
         result = run(["-f", fmt, "-o", output] + extra_args + [notes])
         check(f"{name}: status", 0, result.returncode)
@@ -155,14 +160,30 @@ def check_format(name, notes, encoding, extra_args):
             f"quentra-convert: {output}: {replaced} character{'s' if replaced != 1 else ''} that {fmt} "
             f"cannot hold ({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD\n"
         ).encode()
+        if hand and hand.get(fmt + "_continued"):
+            count = hand[fmt + "_continued"]
+            report = (f"quentra-convert: {output}: {count} note{'s' if count != 1 else ''} longer than one cell "
+                      "continued in further note columns\n").encode()
         check(f"{name}: replacement report", report, result.stderr)
         header, rows = expected[0], expected[1:]
         # The record or key column is numbers when every value is "0" or
         # 1 to 9 digits without a leading zero (not in csv).
         numeric = fmt != "csv" and all(PLAIN_NUMBER.fullmatch(row[2]) for row in rows)
+        if hand:
+            check(f"{name}: numeric record or key column", hand["numeric"] and fmt != "csv", numeric)
         if numeric:
             rows = [row[:2] + [int(row[2])] + row[3:] for row in rows]
         actual = read_back(output, numeric_column=2 if numeric else None)
+        if hand:
+            check(f"{name}: continuation columns", extra, actual[0][5:])
+            # A note continued over several columns is whole once they are
+            # joined in order; every other row leaves them empty.
+            for i, row in enumerate(actual[1:]):
+                if len(hand["rows"][i][4]) < 9000:
+                    check(f"{name}: row {i + 1} continuation columns empty", [""] * len(extra), row[5:])
+            actual = [actual[0][:5]] + [row[:4] + ["".join(row[4:])] for row in actual[1:]]
+            if fmt in ("dta", "sav"):
+                check(f"{name}: variable names", hand["names"], actual[0])
         if fmt in ("dta", "sav") and numeric:
             for row in actual[1:]:
                 row[2] = int(float(row[2]))
@@ -180,8 +201,9 @@ def check_format(name, notes, encoding, extra_args):
             with open(meta_path, encoding="utf-8") as f:
                 meta = json.load(f)
             labels = ["Data file", "Time of note", "Record number" if header[2] == "record" else header[2], "Field", "Note"]
+            labels += [f"Note, continued {i}" for i in range(1, len(extra) + 1)]
             check(f"{name}: variable labels", labels, [v.get("label", "") for v in meta["variables"]])
-            types = ["STRING"] * 5
+            types = ["STRING"] * len(labels)
             if numeric:
                 types[2] = "NUMERIC"
             check(f"{name}: variable types", types, [v["type"] for v in meta["variables"]])
@@ -218,6 +240,8 @@ def check_format(name, notes, encoding, extra_args):
             with open(piped_path, "wb") as f:
                 f.write(piped.stdout)
             piped_rows = read_back(piped_path, numeric_column=2 if numeric else None)
+            if hand:
+                piped_rows = [piped_rows[0][:5]] + [row[:4] + ["".join(row[4:])] for row in piped_rows[1:]]
             if fmt in ("dta", "sav") and numeric:
                 for row in piped_rows[1:]:
                     row[2] = int(float(row[2]))
@@ -394,10 +418,191 @@ if rows_mode:
     for case in ROW_CASES:
         check_rows_case(*case)
 
+# The fixtures with a TAB inside a column before the note, cell by cell as
+# the entry lines' rules give them: the data file's name, the time, the
+# key value and the field name each keep their TAB in their own column.
+HAND_TABLES = {
+    "tabs.not": dict(
+        header=["recfile", "time", "record", "field", "note"],
+        rows=[["clinic\t.rec", "12.05.04\t09:41", "17", "AGE", "checked; "],
+              ["clinic\t.rec", "12.05.04 09:42", "18", "AG\tE", "age\tgiven; more\there"]],
+        numeric=True, names=["recfile", "time", "record", "field", "note"]),
+    "tabkeys.not": dict(
+        header=["recfile", "time", "NOTE", "field", "note"],
+        rows=[["ward\t2.rec", "12.05.04 09:41", "3\t02", "WEIGHT", "estimated; "],
+              ["ward\t2.rec", "12.05.04\t11:30", "007", "H\tT", "not\tmeasured; "]],
+        numeric=False, names=["recfile", "time", "NOTE_2", "field", "note"]),
+}
+
+
+def notes_file(work, name, mode_lines):
+    """A notes file written here: its first two lines and the entry lines
+    given (Windows-1252 bytes)."""
+    path = os.path.join(work, name)
+    with open(path, "wb") as f:
+        f.write(b"Data entry notes for study.rec\r\n----\r\n" + b"".join(line + b"\r\n" for line in mode_lines))
+    return path
+
+
+LONG_NOTE = "abcdefghi " * 10000  # 100,000 characters, a blank every ten
+AE_NOTE = "\u00e4" * 20000  # 20,000 characters, 40,000 bytes of UTF-8
+BASE_NAMES = ["recfile", "time", "record", "field", "note"]
+
+
+def converter_cases(work):
+    """Notes files written here with their cells by hand: long notes, a
+    record column of plain numbers and one with a leading zero."""
+    entry = lambda t, r, note: f"12.05.04 {t} Record {r}  Field: F : {note}".encode("cp1252")
+    return [
+        ("long notes through the converter",
+         notes_file(work, "long.not", [entry("09:41", 1, LONG_NOTE), entry("09:42", 2, AE_NOTE), entry("09:43", 3, "x")]),
+         dict(header=BASE_NAMES,
+              rows=[["study.rec", "12.05.04 09:41", "1", "F", LONG_NOTE + "; "],
+                    ["study.rec", "12.05.04 09:42", "2", "F", AE_NOTE + "; "],
+                    ["study.rec", "12.05.04 09:43", "3", "F", "x; "]],
+              numeric=True, names=BASE_NAMES, merge=True,
+              xlsx=["n0001", "n0002", "n0003"], xlsx_continued=1,
+              sav=[f"n{i:04d}" for i in range(1, 11)], sav_continued=2)),
+        ("plain record numbers merge",
+         notes_file(work, "plain.not", [entry("09:41", 17, "one"), entry("09:42", 0, "two"),
+                                         entry("09:43", 999999999, "three")]),
+         dict(header=BASE_NAMES,
+              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one; "],
+                    ["study.rec", "12.05.04 09:42", "0", "F", "two; "],
+                    ["study.rec", "12.05.04 09:43", "999999999", "F", "three; "]],
+              numeric=True, names=BASE_NAMES, merge=True)),
+        ("one 007 keeps the record column text",
+         notes_file(work, "zero.not", [entry("09:41", 17, "one"), entry("09:42", "007", "two")]),
+         dict(header=BASE_NAMES,
+              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one; "],
+                    ["study.rec", "12.05.04 09:42", "007", "F", "two; "]],
+              numeric=False, names=BASE_NAMES)),
+    ]
+
+
+def pandas_table(path):
+    """The cells as pandas reads them (sav only where pyreadstat is there),
+    or None."""
+    try:
+        import pandas as pd
+    except ImportError:
+        check("pandas installed (Debian package python3-pandas)", False, in_ci)
+        return None
+    if fmt == "csv":
+        return pd.read_csv(path, dtype=str, keep_default_na=False)
+    if fmt == "xlsx":
+        # dtype=object keeps each cell as stored: text as text (with dtype
+        # left out, pandas turns "007" into 7), numbers as numbers (with
+        # dtype=str, a numeric record column would no longer merge).
+        d = pd.read_excel(path, dtype=object, keep_default_na=False)
+        return d.replace(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m[1], 16)), regex=True)
+    if fmt == "dta":
+        return pd.read_stata(path)
+    try:
+        import pyreadstat  # noqa: F401
+    except ImportError:
+        return None
+    return pd.read_spss(path)
+
+
+def check_pandas(name, notes, hand):
+    """pandas reads the same cells; a numeric record column merges with a
+    data file's numeric record column."""
+    work = tempfile.mkdtemp(prefix="quentra pandas ")
+    try:
+        output = os.path.join(work, f"out.{fmt}")
+        run(["-f", fmt, "-o", output, notes])
+        table = pandas_table(output)
+        if table is None:
+            return
+        # The README's line that joins the note columns.
+        joined = table.filter(regex=r"^(note|n\d{4})$").fillna("").astype(str).agg("".join, axis=1)
+        got = []
+        for (_, row), note in zip(table.iterrows(), joined):
+            cells = [row[c] for c in table.columns[:4]]
+            cells[2] = int(cells[2]) if hand["numeric"] and fmt != "csv" else str(cells[2])
+            got.append([str(c) if i != 2 else c for i, c in enumerate(cells)] + [note])
+        strip = fmt == "sav"  # pandas keeps a dta string's trailing blanks
+        want = [[(int(c) if i == 2 and hand["numeric"] and fmt != "csv" else (c.rstrip(" ") if strip else c))
+                 for i, c in enumerate(r)] for r in hand["rows"]]
+        check(f"{name}: pandas cells", want, got)
+        if hand.get("merge") and fmt != "csv":  # csv carries no types
+            import pandas as pd
+            key = table.columns[2]
+            data = pd.DataFrame({key: [int(r[2]) for r in hand["rows"]], "age": range(len(hand["rows"]))})
+            try:
+                check(f"{name}: pandas merge with a numeric data column", len(hand["rows"]),
+                      len(table.merge(data, on=key)))
+            except Exception as e:
+                check(f"{name}: pandas merge with a numeric data column", "merged", repr(e))
+    finally:
+        shutil.rmtree(work)
+
+
+def check_xlsx_escape(work):
+    """A note holding "_x0041_" through the converter: stored escaped, as
+    openpyxl shows the stored text, and shown as written by LibreOffice
+    where installed."""
+    notes = notes_file(work, "escape.not", [b"12.05.04 09:41 Record 1  Field: F_x000D_ : code _x0041_ and _x005f_"])
+    output = os.path.join(work, "escape.xlsx")
+    check("escape: status", 0, run(["-f", "xlsx", "-o", output, notes]).returncode)
+    sheet = openpyxl.load_workbook(output).active
+    check("escape: stored text", ["F_x005F_x000D_", "code _x005F_x0041_ and _x005F_x005f_; "],
+          [sheet["D2"].value, sheet["E2"].value])
+    if shutil.which("soffice"):
+        subprocess.run(["soffice", "--headless", "--convert-to",
+                        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
+                        "--outdir", work, output], capture_output=True, timeout=300)
+        with open(os.path.join(work, "escape.csv"), newline="", encoding="utf-8") as f:
+            shown = list(csv.reader(f))
+        check("escape: LibreOffice", ["F_x000D_", "code _x0041_ and _x005f_; "], shown[1][3:5])
+
+
+R_READERS = {
+    "csv": 'read.csv(path, colClasses = "character", na.strings = character(0), encoding = "UTF-8")',
+    "xlsx": 'readxl::read_excel(path, col_types = "text", trim_ws = FALSE)',
+    "dta": "haven::read_dta(path)",
+    "sav": "haven::read_sav(path)",
+}
+
+
+def check_r_merge(name, notes, hand):
+    """R's merge on the record column with a numeric data column, where R
+    with haven and readxl is installed (not in CI: it is large); the
+    notes read with the README's recipes."""
+    if not hand.get("merge") or fmt == "csv" or not shutil.which("Rscript"):
+        return
+    work = tempfile.mkdtemp(prefix="quentra R ")
+    try:
+        output = os.path.join(work, f"out.{fmt}")
+        run(["-f", fmt, "-o", output, notes])
+        numbers = ", ".join(f"{int(r[2])}L" for r in hand["rows"])
+        script = (f'if (!requireNamespace("haven", quietly = TRUE) || !requireNamespace("readxl", quietly = TRUE)) '
+                  f'quit(status = 77)\npath <- "{output}"\nnotes <- {R_READERS[fmt]}\n'
+                  f'data <- data.frame(record = c({numbers}))\ncat(nrow(merge(notes, data, by = "record")))\n')
+        result = subprocess.run(["Rscript", "-e", script], capture_output=True)
+        if result.returncode != 77:
+            check(f"{name}: R merge with a numeric data column", str(len(hand["rows"])), result.stdout.decode())
+    finally:
+        shutil.rmtree(work)
+
+
 if not rows_mode:
     for file in sorted(os.listdir(fixtures)):
         if file.endswith(".not"):
-            check_format(file, os.path.join(fixtures, file), "cp1252", [])
+            check_format(file, os.path.join(fixtures, file), "cp1252", [], HAND_TABLES.get(file))
+            if file in HAND_TABLES:
+                check_pandas(file, os.path.join(fixtures, file), HAND_TABLES[file])
+    cases_work = tempfile.mkdtemp(prefix="quentra cases ")
+    try:
+        for case_name, notes, hand in converter_cases(cases_work):
+            check_format(case_name, notes, "cp1252", [], hand)
+            check_pandas(case_name, notes, hand)
+            check_r_merge(case_name, notes, hand)
+        if fmt == "xlsx":
+            check_xlsx_escape(cases_work)
+    finally:
+        shutil.rmtree(cases_work)
     # Another code page: the same bytes read as Windows-1250.
     check_format("awkward.not in cp1250", os.path.join(fixtures, "awkward.not"), "cp1250", ["--encoding", "cp1250"])
 

@@ -41,12 +41,18 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
+// ReadStat refuses every Stata name that begins with "str" and a digit,
+// whatever follows (it reads the name with sscanf's "str%d"), so "str1_"
+// is refused as "str1" is.
+bool BeginsWithStrDigit(const std::string &lower) {
+    return lower.size() > 3 && lower.compare(0, 3, "str") == 0 && lower[3] >= '0' && lower[3] <= '9';
+}
+
 bool IsReserved(const std::string &name, const NameRules &rules) {
     std::string lower = Lower(name);
     if (std::find(rules.reserved.begin(), rules.reserved.end(), lower) != rules.reserved.end())
         return true;
-    return rules.reserveStrDigits && lower.size() > 3 && lower.compare(0, 3, "str") == 0 &&
-           lower.find_first_not_of("0123456789", 3) == std::string::npos;
+    return rules.reserveStrDigits && BeginsWithStrDigit(lower);
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -73,7 +79,9 @@ std::string KeyVariableName(std::string_view header, const NameRules &rules) {
     if (name.empty() || !IsAsciiLetter(name[0]))
         name.insert(0, "v");
     name.resize(std::min(name.size(), rules.maxLength));
-    if (IsReserved(name, rules))
+    if (rules.reserveStrDigits && BeginsWithStrDigit(Lower(name)))
+        name = ("v" + name).substr(0, rules.maxLength); // a "_" behind would not help
+    else if (IsReserved(name, rules))
         name = name.substr(0, rules.maxLength - 1) + "_";
     auto taken = [](const std::string &candidate) {
         std::string lower = Lower(candidate);

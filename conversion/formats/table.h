@@ -20,7 +20,7 @@ namespace formats {
 struct NameRules {
     std::size_t maxLength;
     std::vector<std::string> reserved; // compared without regard to letter case
-    bool reserveStrDigits;             // Stata's type names "str1", "str2045"...
+    bool reserveStrDigits;             // names that begin "str" and a digit: Stata's types
 };
 NameRules StataNameRules();
 NameRules SpssNameRules();
