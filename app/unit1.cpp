@@ -25,13 +25,47 @@
 
 namespace main_window = quentra::main_window;
 
-
 namespace {
 
 // The conversion works on the platform's 8-bit form of a file name.
 std::string EightBit(const QString &fileName) { return QFile::encodeName(fileName).toStdString(); }
 QString FromEightBit(const std::string &fileName) {
     return QFile::decodeName(QByteArray::fromStdString(fileName));
+}
+
+// A file name as the file dialogs show it: as the labels show it (a name
+// that is not UTF-8 decoded from Windows-1252), since Qt's dialogs take
+// text only, and the replacement characters of Qt's own decoding name no
+// file.
+QString DialogText(const std::string &fileName) {
+#ifdef _WIN32
+    return FromEightBit(fileName);
+#else
+    return QString::fromStdString(quentra::formats::DisplayText(fileName));
+#endif
+}
+
+// The name that a dialog offered as `offered` (by DialogText) gives back as
+// `chosen`, in the platform's 8-bit form: what the dialog left as offered
+// (the whole name, or all but the extension that an entry swapped) keeps
+// the offered name's bytes; only the rest is the text's own.
+std::string EightBitOf(const QString &chosen, const std::string &offered) {
+#ifndef _WIN32
+    if (!quentra::formats::IsValidUtf8(offered)) {
+        // Decoded from Windows-1252, a byte at a time.
+        QString shown;
+        std::size_t kept = 0;
+        for (; kept < offered.size(); ++kept) {
+            const QString next = shown + DialogText(offered.substr(kept, 1));
+            if (!chosen.startsWith(next))
+                break;
+            shown = next;
+        }
+        return offered.substr(0, kept) + EightBit(chosen.mid(shown.size()));
+    }
+#endif
+    (void)offered; // the dialog shows it as it is
+    return EightBit(chosen);
 }
 
 // "name (pattern)", as Qt's file dialog takes a filter entry.
@@ -185,11 +219,12 @@ QString TForm1::NotesBaseName() const { return FromEightBit(choice_.NotesBaseNam
 
 void TForm1::Button1Click() {
     Handle([this] {
-        if (!choice_.NotesFileName().empty())
-            OpenDialog1->selectFile(NotesFileName()); // the last choice is offered again
+        const std::string offered = choice_.NotesFileName();
+        if (!offered.empty())
+            OpenDialog1->selectFile(DialogText(offered)); // the last choice is offered again
         std::optional<std::string> chosen;
         if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
-            chosen = EightBit(QDir::toNativeSeparators(OpenDialog1->selectedFiles().first()));
+            chosen = EightBitOf(QDir::toNativeSeparators(OpenDialog1->selectedFiles().first()), offered);
         choice_.TakeNotesFile(*this, chosen);
     });
 }
@@ -201,8 +236,9 @@ void TForm1::Button2Click() {
         // The notes file's folder first, then the current output name: a name
         // in another folder takes the dialog there, so that confirming it
         // keeps it.
-        SaveDialog1->setDirectory(NotesFolder());
-        SaveDialog1->selectFile(OutputFileName());
+        const std::string offered = choice_.OutputFileName();
+        SaveDialog1->setDirectory(DialogText(choice_.NotesFolder()));
+        SaveDialog1->selectFile(DialogText(offered));
         // The entry of the current format: the first one for the proposal.
         const main_window::SaveEntry &current = main_window::SaveEntryOf(choice_.OutputFormat());
         SaveDialog1->selectNameFilter(NameFilter(current.name, current.pattern));
@@ -210,7 +246,7 @@ void TForm1::Button2Click() {
         std::optional<std::string> chosen;
         quentra::formats::OutputFormat entry = choice_.OutputFormat();
         if (SaveDialog1->exec() == QDialog::Accepted && !SaveDialog1->selectedFiles().isEmpty()) {
-            chosen = EightBit(QDir::toNativeSeparators(SaveDialog1->selectedFiles().first()));
+            chosen = EightBitOf(QDir::toNativeSeparators(SaveDialog1->selectedFiles().first()), offered);
             if (const main_window::SaveEntry *selected = SaveEntryNamed(SaveDialog1->selectedNameFilter()))
                 entry = selected->format;
         }
