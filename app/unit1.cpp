@@ -196,12 +196,13 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
 
     // The summary is copied with Ctrl+C wherever the focus is, or from its
     // context menu; the label itself takes no focus.
-    auto *copy = new QAction(QString::fromLatin1(main_window::kCopyCommand), Label8);
-    copy->setObjectName(QStringLiteral("CopySummary"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WindowShortcut);
-    connect(copy, &QAction::triggered, this, &TForm1::CopySummary);
-    Label8->addAction(copy);
+    copySummary_ = new QAction(QString::fromLatin1(main_window::kCopyCommand), Label8);
+    copySummary_->setObjectName(QStringLiteral("CopySummary"));
+    copySummary_->setShortcut(QKeySequence::Copy);
+    copySummary_->setShortcutContext(Qt::WindowShortcut);
+    copySummary_->setEnabled(false); // offered once there is a summary
+    connect(copySummary_, &QAction::triggered, this, &TForm1::CopySummary);
+    Label8->addAction(copySummary_);
     Label8->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -323,6 +324,7 @@ std::string TForm1::Caption(quentra::Label label) const {
 
 void TForm1::SetSummary(const std::string &text) {
     summary_ = text;
+    copySummary_->setEnabled(!text.empty());
     Label8->setText(DisplayText(text));
     Label8->repaint(); // on screen before the output file is written
 }

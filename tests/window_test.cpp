@@ -573,6 +573,23 @@ class WindowTest : public QObject {
         QCOMPARE(Focus(), form->Button4);
     }
 
+    // The menu's Copy (and so Ctrl+C) is offered only while there is a
+    // summary to copy.
+    void summaryCopyOnlyWithASummary() {
+        QAction *copy = form->Label8->actions().first();
+        QVERIFY(!copy->isEnabled());
+        WriteNotes("study.not", Fixture("summary.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput();
+        QVERIFY(!copy->isEnabled());
+        form->Button3->click();
+        QVERIFY(copy->isEnabled());
+        WriteNotes("other.not", Fixture("summary.not"));
+        ChooseNotes(Path("other.not"));
+        QVERIFY(form->Label8->text().isEmpty());
+        QVERIFY(!copy->isEnabled());
+    }
+
     void saveDialogNamesTheCurrentOutputEveryTime() {
         ChooseNotes(Path("study.not"));
         QDir(dir->path()).mkdir(QStringLiteral("elsewhere"));
