@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Quentra: converts EpiData notes files into tab-delimited text files.
+// Quentra: converts EpiData notes files into tab-delimited text files (or
+// workbooks, CSV files and datasets), in a window.
 
 #include "quentra_version.h"
 #include "unit1.h"
@@ -13,7 +14,8 @@
 namespace {
 
 const char kUsage[] = "Usage: quentra [NOTESFILE]\n"
-                      "Converts an EpiData notes file (.not) into a tab-delimited text file, in a window.\n"
+                      "Converts an EpiData notes file (.not) into a tab-delimited text file, in a window;\n"
+                      "its save dialog also writes an Excel workbook, CSV, a Stata or an SPSS dataset.\n"
                       "NOTESFILE is taken as if chosen with the button \"EpiData notes file\".\n"
                       "\n"
                       "  --help     show this help and exit\n"
