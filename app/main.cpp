@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Quentra: converts EpiData notes files into tab-delimited text files.
+// Quentra: converts EpiData notes files into tab-delimited text files (or
+// workbooks, CSV files and datasets), in a window.
 
 #include "quentra_version.h"
 #include "unit1.h"
@@ -13,7 +14,8 @@
 namespace {
 
 const char kUsage[] = "Usage: quentra [NOTESFILE]\n"
-                      "Converts an EpiData notes file (.not) into a tab-delimited text file, in a window.\n"
+                      "Converts an EpiData notes file (.not) into a tab-delimited text file, in a window;\n"
+                      "its save dialog also writes an Excel workbook, CSV, a Stata or an SPSS dataset.\n"
                       "NOTESFILE is taken as if chosen with the button \"EpiData notes file\".\n"
                       "\n"
                       "  --help     show this help and exit\n"
@@ -39,9 +41,10 @@ const char *const kQtOptionsWithValue[] = {"platform",
                                            "visual"};
 const char *const kQtFlags[] = {"reverse", "testability", "widgetcount", "nograb", "dograb"};
 
-// Whether the arguments are anything but Qt's options and at most one
-// notes file: told before Qt starts, so that no display is needed.
-bool UsageIsWrong(int argc, char *argv[]) {
+// What is wrong with the arguments when they are anything but Qt's options
+// and at most one notes file (nothing when they are right): told before Qt
+// starts, so that no display is needed.
+std::string UsageProblem(int argc, char *argv[]) {
     int names = 0;
     bool namesOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -51,8 +54,10 @@ bool UsageIsWrong(int argc, char *argv[]) {
             continue;
         }
         if (namesOnly || argument[0] != '-') {
-            if (argument[0] == '\0' || ++names > 1)
-                return true;
+            if (argument[0] == '\0')
+                return "an empty notes file name";
+            if (++names > 1)
+                return std::string("a second notes file: ") + argument;
             continue;
         }
         const char *option = argument + (argument[1] == '-' ? 2 : 1); // Qt takes -x and --x alike
@@ -69,9 +74,16 @@ bool UsageIsWrong(int argc, char *argv[]) {
         for (const char *flag : kQtFlags)
             known = known || (name == flag && !equals);
         if (!known && name != "qmljsdebugger")
-            return true;
+            return std::string("unknown option: ") + argument;
     }
-    return false;
+    return std::string();
+}
+
+// A usage error: what is wrong, then the usage; exit code 2.
+int UsageError(const std::string &problem) {
+    std::fprintf(stderr, "quentra: %s\n", problem.c_str());
+    std::fputs(kUsage, stderr);
+    return 2;
 }
 
 } // namespace
@@ -88,10 +100,9 @@ int main(int argc, char *argv[]) {
             return 0;
         }
     }
-    if (UsageIsWrong(argc, argv)) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    const std::string problem = UsageProblem(argc, argv);
+    if (!problem.empty())
+        return UsageError(problem);
 
     QApplication application(argc, argv); // takes Qt's own options out of argv
     // The name is the caption of every message box. It is not set as the
@@ -107,10 +118,11 @@ int main(int argc, char *argv[]) {
     if (namesOnly)
         ++first;
     const bool nameBad = first < argc && (argv[first][0] == '\0' || (!namesOnly && argv[first][0] == '-'));
-    if (argc - first > 1 || nameBad) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (nameBad)
+        return UsageError(argv[first][0] == '\0' ? std::string("an empty notes file name")
+                                                 : std::string("unknown option: ") + argv[first]);
+    if (argc - first > 1)
+        return UsageError(std::string("a second notes file: ") + argv[first + 1]);
 
     TForm1 Form1;
     QApplication::setWindowIcon(Form1.windowIcon()); // the message boxes' too

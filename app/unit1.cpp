@@ -33,6 +33,41 @@ QString FromEightBit(const std::string &fileName) {
     return QFile::decodeName(QByteArray::fromStdString(fileName));
 }
 
+// A file name as the file dialogs show it: as the labels show it (a name
+// that is not UTF-8 decoded from Windows-1252), since Qt's dialogs take
+// text only, and the replacement characters of Qt's own decoding name no
+// file.
+QString DialogText(const std::string &fileName) {
+#ifdef _WIN32
+    return FromEightBit(fileName);
+#else
+    return QString::fromStdString(quentra::formats::DisplayText(fileName));
+#endif
+}
+
+// The name that a dialog offered as `offered` (by DialogText) gives back as
+// `chosen`, in the platform's 8-bit form: what the dialog left as offered
+// (the whole name, or all but the extension that an entry swapped) keeps
+// the offered name's bytes; only the rest is the text's own.
+std::string EightBitOf(const QString &chosen, const std::string &offered) {
+#ifndef _WIN32
+    if (!quentra::formats::IsValidUtf8(offered)) {
+        // Decoded from Windows-1252, a byte at a time.
+        QString shown;
+        std::size_t kept = 0;
+        for (; kept < offered.size(); ++kept) {
+            const QString next = shown + DialogText(offered.substr(kept, 1));
+            if (!chosen.startsWith(next))
+                break;
+            shown = next;
+        }
+        return offered.substr(0, kept) + EightBit(chosen.mid(shown.size()));
+    }
+#endif
+    (void)offered; // the dialog shows it as it is
+    return EightBit(chosen);
+}
+
 // "name (pattern)", as Qt's file dialog takes a filter entry.
 QString NameFilter(const char *name, const char *pattern) {
     return QString::fromLatin1(name) + QStringLiteral(" (") + QString::fromLatin1(pattern) + QLatin1Char(')');
@@ -161,12 +196,13 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
 
     // The summary is copied with Ctrl+C wherever the focus is, or from its
     // context menu; the label itself takes no focus.
-    auto *copy = new QAction(QString::fromLatin1(main_window::kCopyCommand), Label8);
-    copy->setObjectName(QStringLiteral("CopySummary"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WindowShortcut);
-    connect(copy, &QAction::triggered, this, &TForm1::CopySummary);
-    Label8->addAction(copy);
+    copySummary_ = new QAction(QString::fromLatin1(main_window::kCopyCommand), Label8);
+    copySummary_->setObjectName(QStringLiteral("CopySummary"));
+    copySummary_->setShortcut(QKeySequence::Copy);
+    copySummary_->setShortcutContext(Qt::WindowShortcut);
+    copySummary_->setEnabled(false); // offered once there is a summary
+    connect(copySummary_, &QAction::triggered, this, &TForm1::CopySummary);
+    Label8->addAction(copySummary_);
     Label8->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -184,11 +220,12 @@ QString TForm1::NotesBaseName() const { return FromEightBit(choice_.NotesBaseNam
 
 void TForm1::Button1Click() {
     Handle([this] {
-        if (!choice_.NotesFileName().empty())
-            OpenDialog1->selectFile(NotesFileName()); // the last choice is offered again
+        const std::string offered = choice_.NotesFileName();
+        if (!offered.empty())
+            OpenDialog1->selectFile(DialogText(offered)); // the last choice is offered again
         std::optional<std::string> chosen;
         if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
-            chosen = EightBit(QDir::toNativeSeparators(OpenDialog1->selectedFiles().first()));
+            chosen = EightBitOf(QDir::toNativeSeparators(OpenDialog1->selectedFiles().first()), offered);
         choice_.TakeNotesFile(*this, chosen);
     });
 }
@@ -200,8 +237,9 @@ void TForm1::Button2Click() {
         // The notes file's folder first, then the current output name: a name
         // in another folder takes the dialog there, so that confirming it
         // keeps it.
-        SaveDialog1->setDirectory(NotesFolder());
-        SaveDialog1->selectFile(OutputFileName());
+        const std::string offered = choice_.OutputFileName();
+        SaveDialog1->setDirectory(DialogText(choice_.NotesFolder()));
+        SaveDialog1->selectFile(DialogText(offered));
         // The entry of the current format: the first one for the proposal.
         const main_window::SaveEntry &current = main_window::SaveEntryOf(choice_.OutputFormat());
         SaveDialog1->selectNameFilter(NameFilter(current.name, current.pattern));
@@ -209,7 +247,7 @@ void TForm1::Button2Click() {
         std::optional<std::string> chosen;
         quentra::formats::OutputFormat entry = choice_.OutputFormat();
         if (SaveDialog1->exec() == QDialog::Accepted && !SaveDialog1->selectedFiles().isEmpty()) {
-            chosen = EightBit(QDir::toNativeSeparators(SaveDialog1->selectedFiles().first()));
+            chosen = EightBitOf(QDir::toNativeSeparators(SaveDialog1->selectedFiles().first()), offered);
             if (const main_window::SaveEntry *selected = SaveEntryNamed(SaveDialog1->selectedNameFilter()))
                 entry = selected->format;
         }
@@ -286,6 +324,7 @@ std::string TForm1::Caption(quentra::Label label) const {
 
 void TForm1::SetSummary(const std::string &text) {
     summary_ = text;
+    copySummary_->setEnabled(!text.empty());
     Label8->setText(DisplayText(text));
     Label8->repaint(); // on screen before the output file is written
 }

@@ -7,6 +7,7 @@
 #include "conversion/file_choice.h"
 #include "ui_unit1.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
@@ -69,6 +70,7 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
     // What Label5 and Label6 show and Label8 holds, in the conversion's
     // 8-bit form: the labels show them as text.
     std::string label5_, label6_, summary_;
+    QAction *copySummary_; // Label8's menu entry and Ctrl+C
 };
 
 // A text of the conversion (8-bit, CRs as line breaks) as the window shows

@@ -9,7 +9,7 @@ include(GNUInstallDirs)
 set(CPACK_PACKAGE_NAME quentra)
 set(CPACK_PACKAGE_VENDOR "the Quentra developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Convert EpiData notes files into tab-delimited text files")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Convert EpiData notes files into tables for spreadsheets and statistics")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
@@ -67,13 +67,14 @@ else()
   # Liberation fonts have their widths.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation2)
   set(CPACK_PACKAGE_DESCRIPTION "Quentra converts the notes file of the EpiData data-entry program
-(a .not file) into a tab-delimited text file with one row per note, and
-shows a summary: the number of notes, the first and last note time, the
-number of cases, and the lowest and highest record number or key value.
-Every byte of every note arrives unchanged.
+(a .not file) into a tab-delimited text file, an Excel workbook, a CSV
+file, or a Stata or SPSS dataset, with one row per note, and shows a
+summary: the number of notes, the first and last note time, the number of
+cases, and the lowest and highest record number or key value. In the
+tab-delimited text every byte of every note arrives unchanged.
 
 The package holds the desktop program quentra and the command-line
-converter quentra-convert, which also writes csv, xlsx, dta and sav files.")
+converter quentra-convert, which writes the same formats.")
   # The copyright file and the change log where Debian keeps them; a
   # package whose version has no Debian revision keeps a change log in
   # Debian's format, made for the version (the changes themselves are in

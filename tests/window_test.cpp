@@ -26,6 +26,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <new>
@@ -221,7 +222,13 @@ class WindowTest : public QObject {
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }
-    void cleanup() { form.reset(); }
+    void cleanup() {
+        form.reset();
+        // By the bytes of its names: Qt cannot remove a file whose name is
+        // not UTF-8, and the folder would stay behind.
+        std::error_code ignored;
+        std::filesystem::remove_all(QFile::encodeName(dir->path()).toStdString(), ignored);
+    }
 
     void startState() {
         QCOMPARE(form->windowTitle(), QStringLiteral("Quentra 1.0"));
@@ -566,6 +573,23 @@ class WindowTest : public QObject {
         QCOMPARE(Focus(), form->Button4);
     }
 
+    // The menu's Copy (and so Ctrl+C) is offered only while there is a
+    // summary to copy.
+    void summaryCopyOnlyWithASummary() {
+        QAction *copy = form->Label8->actions().first();
+        QVERIFY(!copy->isEnabled());
+        WriteNotes("study.not", Fixture("summary.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput();
+        QVERIFY(!copy->isEnabled());
+        form->Button3->click();
+        QVERIFY(copy->isEnabled());
+        WriteNotes("other.not", Fixture("summary.not"));
+        ChooseNotes(Path("other.not"));
+        QVERIFY(form->Label8->text().isEmpty());
+        QVERIFY(!copy->isEnabled());
+    }
+
     void saveDialogNamesTheCurrentOutputEveryTime() {
         ChooseNotes(Path("study.not"));
         QDir(dir->path()).mkdir(QStringLiteral("elsewhere"));
@@ -846,6 +870,43 @@ class WindowTest : public QObject {
         form->Button3->click();
         QCOMPARE(Focus(), form->Button4);
         std::FILE *output = std::fopen((name + ".txt").constData(), "rb");
+        QVERIFY2(output, "the output is not named by the notes file's bytes");
+        std::fclose(output);
+    }
+
+    // The dialogs offer such a name as text; confirmed as offered, or with
+    // only its extension swapped by an entry, it keeps its bytes, and the
+    // open dialog confirmed again keeps the notes file taken.
+    void eightBitNameConfirmedInTheDialogs_data() {
+        QTest::addColumn<int>("entry"); // of the save dialog's list; -1 none
+        QTest::addColumn<QByteArray>("written");
+        QTest::addRow("proposal") << -1 << QByteArray("caf\xE9.not.txt");
+        QTest::addRow("Excel workbook") << 1 << QByteArray("caf\xE9.not.xlsx");
+        QTest::addRow("CSV") << 2 << QByteArray("caf\xE9.not.csv");
+    }
+    void eightBitNameConfirmedInTheDialogs() {
+        QFETCH(int, entry);
+        QFETCH(QByteArray, written);
+        const QByteArray folder = QFile::encodeName(dir->path()) + "/";
+        std::FILE *raw = std::fopen((folder + "caf\xE9.not").constData(), "wb");
+        QVERIFY(raw);
+        const QByteArray notes = Fixture("example1.not");
+        std::fwrite(notes.constData(), 1, static_cast<size_t>(notes.size()), raw);
+        std::fclose(raw);
+        form->OpenNotesFile((folder + "caf\xE9.not").toStdString());
+        QString nameShown;
+        AnswerSaveDialog(entry, QString(), &nameShown);
+        form->Button2->click();
+        QCOMPARE(nameShown.right(4), QString::fromLatin1(written.right(4)));
+        QCOMPARE(form->Label6->text(), dir->path() + "/" + QString::fromLatin1(written));
+        QCOMPARE(Focus(), form->Button3);
+        AnswerSaveDialog(-1, QString()); // the open dialog, confirmed as it opens
+        form->Button1->click();
+        QCOMPARE(form->Label5->text(), dir->path() + QStringLiteral("/caf\u00E9.not"));
+        QCOMPARE(form->Label6->text(), dir->path() + "/" + QString::fromLatin1(written));
+        form->Button3->click();
+        QCOMPARE(Focus(), form->Button4);
+        std::FILE *output = std::fopen((folder + written).constData(), "rb");
         QVERIFY2(output, "the output is not named by the notes file's bytes");
         std::fclose(output);
     }
