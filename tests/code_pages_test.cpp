@@ -156,15 +156,39 @@ std::vector<std::string> SystemCodePageNames() {
     return names;
 }
 
+// The bytes a single-byte code page leaves undefined, found by iconv's
+// complaints about the whole text, one run per byte it stops at: the slow
+// road, for the pages whose lines the run of all pages cannot split.
+void UndefinedByComplaints(const std::string &name, const std::string &file, std::vector<bool> &undefined) {
+    for (;;) {
+        std::string text;
+        for (int byte = 0; byte < 256; ++byte)
+            if (!undefined[byte])
+                text += static_cast<char>(byte);
+        test::WriteFile(file, text);
+        std::string complaint;
+        if (RunCommand("LC_ALL=C iconv -f '" + name + "' -t UTF-8 < " + file + " 2>&1 >/dev/null", complaint))
+            return;
+        std::size_t position = complaint.find("position ");
+        ASSERT_NE(std::string::npos, position) << name << ": " << complaint;
+        undefined[static_cast<unsigned char>(text.at(std::stoul(complaint.substr(position + 9))))] = true;
+    }
+}
+
 // Every code page name the system lists: for each one accepted, a text of
 // all its characters decodes as iconv, run as a separate program, decodes
 // it; undefined bytes become the code point of the same number.
 TEST(CodePagesTest, EveryAcceptedSystemCodePageComesBackWhole) {
     test::TempDir dir;
-    const std::string file = dir.File("text");
     std::size_t singleByte = 0;
     std::size_t doubleByte = 0;
     std::set<std::string> seen;
+    struct SingleBytePage {
+        std::string name;
+        CodePage page;
+        char lineEnd; // the byte that ends a line in it
+    };
+    std::vector<SingleBytePage> pages;
     for (const std::string &name : SystemCodePageNames()) {
         CodePage page = CodePage::Windows1252();
         try {
@@ -179,75 +203,92 @@ TEST(CodePagesTest, EveryAcceptedSystemCodePageComesBackWhole) {
         table += page.Decode("A\xEC");
         if (!seen.insert(table).second)
             continue;
-        std::string expected;
-        std::string text;
         if (page.Decode("\x81\x40") != page.Decode("\x81") + page.Decode("\x40")) {
             // The double-byte pages and UTF-8: their own test above.
             ++doubleByte;
             continue;
         }
-        {
-            // The bytes the code page defines, found by iconv: each byte on a
-            // line of its own, dropping what it cannot decode, so that an
-            // empty line is an undefined byte; in the pages that have no LF
-            // at 0x0A (EBCDIC), by iconv's complaints about the whole text.
-            for (int byte = 0; byte < 256; ++byte)
-                if (byte != '\n')
-                    text += std::string{static_cast<char>(byte), '\n'};
-            test::WriteFile(file, text);
-            std::string lines;
-            RunCommand("iconv -c -f '" + name + "' -t UTF-8 < " + file + " 2>/dev/null", lines);
-            std::vector<bool> undefined(256, false);
-            if (std::count(lines.begin(), lines.end(), '\n') == 255 && page.Decode("\n") == "\n") {
-                std::size_t at = 0;
-                for (int byte = 0; byte < 256; ++byte) {
-                    if (byte == '\n')
-                        continue;
-                    std::size_t end = lines.find('\n', at);
-                    std::string line = lines.substr(at, end - at);
-                    at = end + 1;
-                    if (line.empty()) {
-                        undefined[byte] = true;
-                        AppendUtf8(line, static_cast<char32_t>(byte));
-                    }
-                    expected += line + "\n";
-                }
-                ASSERT_EQ(expected, page.Decode(text)) << name;
-            } else {
-                for (;;) {
-                    text.clear();
-                    for (int byte = 0; byte < 256; ++byte)
-                        if (!undefined[byte])
-                            text += static_cast<char>(byte);
-                    test::WriteFile(file, text);
-                    std::string complaint;
-                    if (RunCommand("LC_ALL=C iconv -f '" + name + "' -t UTF-8 < " + file + " 2>&1 >/dev/null",
-                                   complaint))
-                        break;
-                    std::size_t position = complaint.find("position ");
-                    ASSERT_NE(std::string::npos, position) << name << ": " << complaint;
-                    undefined[static_cast<unsigned char>(
-                        text.at(std::stoul(complaint.substr(position + 9))))] = true;
-                }
+        // LF where the page has it at 0x0A, else where it has it at all
+        // (EBCDIC's 0x25); iconv's lines tell whether that holds.
+        char lineEnd = '\n';
+        for (int byte = 0; byte < 256 && page.Decode("\n") != "\n"; ++byte)
+            if (page.Utf8(static_cast<unsigned char>(byte)) == "\n") {
+                lineEnd = static_cast<char>(byte);
+                break;
             }
-            for (int byte = 0; byte < 256; ++byte) {
-                std::string alone;
-                AppendUtf8(alone, static_cast<char32_t>(byte));
-                if (undefined[byte]) {
-                    EXPECT_EQ(alone, page.Decode(std::string(1, static_cast<char>(byte))))
-                        << name << " " << byte;
-                }
+        pages.push_back({name, page, lineEnd});
+    }
+
+    // iconv on every page in one shell, each page's text: every byte on a
+    // line of its own, then all 256 bytes in one run, where a letter may
+    // meet the accent after it. With -c iconv drops what it cannot decode,
+    // so an empty line is an undefined byte, and the run of all bytes
+    // comes out as that of the defined ones would.
+    std::string script;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        std::string text;
+        for (int byte = 0; byte < 256; ++byte)
+            if (static_cast<char>(byte) != pages[i].lineEnd)
+                text += std::string{static_cast<char>(byte), pages[i].lineEnd};
+        for (int byte = 0; byte < 256; ++byte)
+            text += static_cast<char>(byte);
+        const std::string base = dir.File(std::to_string(i));
+        test::WriteFile(base + ".in", text);
+        script +=
+            "iconv -c -f '" + pages[i].name + "' -t UTF-8 < " + base + ".in > " + base + ".out 2>/dev/null\n";
+    }
+    test::WriteFile(dir.File("all.sh"), script);
+    std::string ignored;
+    RunCommand("sh " + dir.File("all.sh"), ignored);
+
+    const std::string file = dir.File("text");
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string &name = pages[i].name;
+        const CodePage &page = pages[i].page;
+        const std::string lines = test::ReadFile(dir.File(std::to_string(i)) + ".out");
+        std::vector<bool> undefined(256, false);
+        std::string expected;
+        std::size_t at = 0;
+        bool split = true;
+        for (int byte = 0; byte < 256 && split; ++byte) {
+            if (static_cast<char>(byte) == pages[i].lineEnd)
+                continue;
+            std::size_t end = lines.find('\n', at);
+            if (end == std::string::npos) {
+                split = false;
+                break;
             }
-            // All the defined bytes in one text, where a letter may meet
-            // the accent after it, through iconv as a whole.
+            std::string line = lines.substr(at, end - at);
+            at = end + 1;
+            if (line.empty())
+                undefined[byte] = true;
+        }
+        // The run of all bytes follows the 255 lines; a page in which
+        // another byte too is LF has more.
+        std::string whole = split ? lines.substr(at) : std::string();
+        std::string text;
+        for (int byte = 0; byte < 256; ++byte)
+            if (!undefined[byte])
+                text += static_cast<char>(byte);
+        if (!split || page.Decode(text) != whole) {
+            std::fill(undefined.begin(), undefined.end(), false);
+            UndefinedByComplaints(name, file, undefined);
             text.clear();
             for (int byte = 0; byte < 256; ++byte)
                 if (!undefined[byte])
                     text += static_cast<char>(byte);
             test::WriteFile(file, text);
-            ASSERT_TRUE(RunCommand("iconv -f '" + name + "' -t UTF-8 < " + file, expected)) << name;
-            ++singleByte;
+            ASSERT_TRUE(RunCommand("iconv -f '" + name + "' -t UTF-8 < " + file, whole)) << name;
         }
+        expected = whole;
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string alone;
+            AppendUtf8(alone, static_cast<char32_t>(byte));
+            if (undefined[byte]) {
+                EXPECT_EQ(alone, page.Decode(std::string(1, static_cast<char>(byte)))) << name << " " << byte;
+            }
+        }
+        ++singleByte;
         EXPECT_EQ(expected, page.Decode(text)) << name;
         // Through the cell decoder, NUL replaced.
         std::string withoutNul = expected;

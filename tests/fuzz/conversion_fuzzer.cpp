@@ -14,6 +14,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/platform.h"
 #include "tests/conversion_properties.h"
+#include "tests/fuzz/reference_parser.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -101,144 +102,6 @@ Result Convert(quentra::ConversionRun &run, const std::string &notes) {
     return result;
 }
 
-// The conversion written out plainly from the rules of notes files, with
-// nothing but std::string::find: no landmarks, no chunks, no threads. The
-// fast search and the parser must give the same output for every input,
-// whatever shortcut they take.
-namespace reference {
-
-const std::size_t npos = std::string::npos;
-
-std::string Before(const std::string &text, const std::string &what) {
-    std::size_t at = text.find(what);
-    return at == npos ? std::string() : text.substr(0, at);
-}
-
-std::string Trim(const std::string &text) {
-    std::size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32)
-        ++i;
-    return text.substr(i);
-}
-
-// The run of characters strictly between the first "(" and the first " =".
-std::string Label(const std::string &text) {
-    std::size_t open = text.find('(');
-    std::size_t equals = text.find(" =");
-    if (open == npos || equals == npos || equals <= open + 1)
-        return std::string();
-    return text.substr(open + 1, equals - open - 1);
-}
-
-struct Parser {
-    std::string recFile;
-    std::string label;
-    std::string marker;
-    std::vector<std::string> rows;
-
-    bool Line(const std::string &line) {
-        if (marker.empty()) {
-            if (line.find("  Field: ") == npos)
-                return false;
-            std::string h = Before(line, "  Field: ");
-            std::size_t open = h.find('(');
-            if (open == npos) {
-                label = "Record:";
-            } else if (open + 1 < h.size() && h[open + 1] >= '0' && h[open + 1] <= '9') {
-                std::string left = h.substr(open + 1);
-                label = left.find('(') == npos ? "Record:" : Label(left);
-            } else {
-                label = Label(h);
-            }
-            marker = label == "Record:" ? "  Field: " : " (" + label + " =";
-        }
-        const bool recordMode = label == "Record:";
-        if (line.find(marker) == npos) {
-            if (!rows.empty())
-                rows.back() += line;
-            return true;
-        }
-        if (rows.empty())
-            rows.push_back("recfile\ttime\t" + (recordMode ? std::string("record") : label) +
-                           "\tfield\tnote");
-        std::string row = recFile + "\t" + Before(line, " Record") + "\t";
-        std::string rest;
-        std::string record;
-        const std::size_t field = line.find("  Field: ");
-        if (!recordMode) {
-            rest = Trim(line.substr(line.find(marker) + marker.size()));
-            record = Before(rest, ")");
-        } else if (Before(line, "  Field: ").find('(') != npos) {
-            rest = Trim(line.substr(line.find('(') + 1));
-            record = Before(rest, ")");
-        } else if (line.find(" Record") != npos && line.find(" Record") + 7 <= field) {
-            // (No record number where " Record" is missing or not wholly
-            // ahead of "  Field: ".)
-            rest = line.substr(std::min(line.size(), line.find(" Record") + 8));
-            record = Before(rest, " ");
-        } else {
-            rest = line;
-        }
-        row += record + "\t";
-        std::string afterMarker;
-        if (rest.find("  Field: ") != npos) {
-            afterMarker = rest.substr(rest.find("  Field: ") + 9);
-        } else if (field != npos) {
-            afterMarker = line.substr(field + 9);
-        } else {
-            // A key-field entry without "  Field: ": no field; what follows
-            // the key value's ")" is the whole note.
-            std::size_t close = rest.find(')');
-            std::string note = Trim(close == npos ? rest : rest.substr(close + 1));
-            rows.push_back(row + "\t" + (note.empty() ? "" : note + "; "));
-            return true;
-        }
-        std::size_t blank = afterMarker.find(' ');
-        row += afterMarker.substr(0, blank) + "\t"; // no blank: the field runs to the end
-        if (blank != npos) {
-            std::string note = Trim(afterMarker.substr(blank));
-            if (!note.empty())
-                row += note.substr(std::min<std::size_t>(2, note.size())) + "; ";
-        }
-        rows.push_back(row);
-        return true;
-    }
-};
-
-// The run's end and, when it converted, the output file.
-quentra::RunEnd Convert(const std::string &notes, std::string &output) {
-    std::size_t at = 0;
-    auto atEnd = [&] { return at >= notes.size() || notes[at] == '\x1A'; };
-    auto readLine = [&] {
-        std::size_t lf = notes.find('\n', at);
-        std::string line = notes.substr(at, lf == npos ? npos : lf - at);
-        at = lf == npos ? notes.size() : lf + 1;
-        std::string withoutCr;
-        for (char c : line)
-            if (c != '\r')
-                withoutCr += c;
-        return withoutCr;
-    };
-    std::string first = atEnd() ? std::string() : readLine();
-    if (first.compare(0, 21, "Data entry notes for ") != 0 || first.size() < 21)
-        return quentra::RunEnd::NotNotesFile;
-    Parser parser;
-    parser.recFile = first.substr(21);
-    readLine();
-    while (!atEnd()) {
-        std::string line = readLine();
-        if (!line.empty() && !parser.Line(line))
-            return quentra::RunEnd::NotNotesFile;
-    }
-    if (parser.rows.empty())
-        return quentra::RunEnd::NoEntries;
-    for (const std::string &row : parser.rows)
-        output += row + "\r\n";
-    return quentra::RunEnd::Converted;
-}
-
-} // namespace reference
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
@@ -254,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     Check(inOne.output == crlf.output, "small chunks give the output of one chunk");
     Check(inOne.summary == crlf.summary, "small chunks give the summary of one chunk");
     std::string expected;
-    Check(inOne.end == reference::Convert(notes, expected), "the run ends as the plain reference does");
+    Check(inOne.end == quentra::test::reference::Convert(notes, expected),
+          "the run ends as the plain reference does");
     Check(inOne.output == expected, "the output is the plain reference's");
     const std::string lf = quentra::test::WithLineFeedEnds(notes);
     if (lf.size() != notes.size()) {
