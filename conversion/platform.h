@@ -135,7 +135,13 @@ class NamedTemporaryFile {
     NamedTemporaryFile(const NamedTemporaryFile &) = delete;
     NamedTemporaryFile &operator=(const NamedTemporaryFile &) = delete;
 
+    // The file's name as the C library's own file functions open it (on
+    // Windows the ANSI ones, which stop at MAX_PATH: a longer folder is
+    // given by its short name there).
     const std::string &Path() const;
+    // The folder, written as in Path(): for the library's own temporary
+    // files beside this one.
+    const std::string &Folder() const;
 
   private:
     struct State;
@@ -178,10 +184,24 @@ bool IsFolder(const std::string &path);
 // links are left as they are. The file need not exist.
 std::string FullPathName(const std::string &name);
 
-// Creates a new, empty file of this process's own in the system's folder
-// for temporary files, its name ending in `suffix`, and returns its name
-// (for a library that writes to a named file). Throws IoFailure.
-std::string CreateTemporaryFile(const std::string &suffix);
+// The system's folder for temporary files (TMPDIR or /tmp; on Windows
+// the user's, by its short name where the long one has letters beyond the
+// ANSI code page), for files that belong to no output folder.
+std::string TemporaryFolder();
+
+// Standard error leads nowhere for the holder's lifetime, for a library
+// that prints messages of its own there while its failure is reported by
+// the caller, once. errno is kept through the destructor.
+class StandardErrorHeld {
+  public:
+    StandardErrorHeld();
+    ~StandardErrorHeld();
+    StandardErrorHeld(const StandardErrorHeld &) = delete;
+    StandardErrorHeld &operator=(const StandardErrorHeld &) = delete;
+
+  private:
+    int saved_;
+};
 
 // A block of memory for a large buffer, resized to `size` bytes of which
 // the first `keep` are kept; `oldSize` is its size so far (0 with a null

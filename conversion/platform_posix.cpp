@@ -5,6 +5,7 @@
 #include "conversion/platform.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -156,14 +157,29 @@ std::string FullPathName(const std::string &name) {
     return std::filesystem::absolute(name).lexically_normal().string();
 }
 
-std::string CreateTemporaryFile(const std::string &suffix) {
+std::string TemporaryFolder() {
     const char *folder = std::getenv("TMPDIR");
-    std::string path = std::string(folder && *folder ? folder : "/tmp") + "/quentra-XXXXXX" + suffix;
-    int fd = mkstemps(&path[0], static_cast<int>(suffix.size()));
-    if (fd < 0)
-        ThrowErrno(path);
-    close(fd);
-    return path;
+    return folder && *folder ? folder : "/tmp";
+}
+
+StandardErrorHeld::StandardErrorHeld() {
+    std::fflush(stderr);
+    saved_ = fcntl(2, F_DUPFD_CLOEXEC, 3);
+    int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && nowhere >= 0)
+        dup2(nowhere, 2);
+    if (nowhere >= 0)
+        close(nowhere);
+}
+
+StandardErrorHeld::~StandardErrorHeld() {
+    int error = errno; // the caller's to report
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    errno = error;
 }
 
 } // namespace quentra::platform
@@ -518,6 +534,7 @@ void ReplacingOutputFile::Commit() {
 
 struct NamedTemporaryFile::State {
     int folder = -1;
+    std::string folderName;
     std::string path;
     TemporaryName temporary;
 };
@@ -536,6 +553,7 @@ NamedTemporaryFile::NamedTemporaryFile(const std::string &folder, const std::str
         throw IoFailure(error, FailureText(error, shownPath));
     }
     close(fd);
+    s.folderName = folder;
     s.path = (folder == "/" ? std::string() : folder) + "/" + s.temporary.name;
 }
 
@@ -546,5 +564,6 @@ NamedTemporaryFile::~NamedTemporaryFile() {
 }
 
 const std::string &NamedTemporaryFile::Path() const { return state_->path; }
+const std::string &NamedTemporaryFile::Folder() const { return state_->folderName; }
 
 } // namespace quentra::platform

@@ -5,7 +5,11 @@
 #include "conversion/platform.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 namespace quentra::platform {
@@ -70,6 +74,17 @@ std::string NarrowPath(const std::wstring &wide) {
     WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &text[0], length, nullptr, nullptr);
     text.resize(text.size() - 1); // the terminating NUL
     return text;
+}
+
+// The 8-bit form of a full name from the wide functions, without the
+// long form's prefix ("\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as
+// "\\server\..."), as a user and the file dialogs write it.
+std::string NarrowFullPath(const std::wstring &wide) {
+    if (wide.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return NarrowPath(L"\\" + wide.substr(7));
+    if (wide.compare(0, 4, L"\\\\?\\") == 0)
+        return NarrowPath(wide.substr(4));
+    return NarrowPath(wide);
 }
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -199,7 +214,7 @@ std::string FullPathName(const std::string &name) {
     }
     std::wstring wide = WidePath(name);
     if (wide.compare(0, 4, L"\\\\?\\") == 0)
-        return NarrowPath(wide.compare(0, 8, L"\\\\?\\UNC\\") == 0 ? L"\\" + wide.substr(7) : wide.substr(4));
+        return NarrowFullPath(wide);
     DWORD wideLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (wide.empty() || wideLength == 0)
         return name; // no full form (an empty name): taken as it is
@@ -208,38 +223,42 @@ std::string FullPathName(const std::string &name) {
     return NarrowPath(wideFull);
 }
 
-std::string CreateTemporaryFile(const std::string &suffix) {
+std::string TemporaryFolder() {
     wchar_t folder[MAX_PATH + 1];
     DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH)
-        ThrowLastError("");
-    // The name goes to a library that opens it with the ANSI functions: a
-    // folder with letters beyond the ANSI code page (a user's name) is
+        return ".";
+    // The name goes to a library that opens files with the ANSI functions:
+    // a folder with letters beyond the ANSI code page (a user's name) is
     // given by its short name, which has none.
     BOOL lossy = FALSE;
     if (WideCharToMultiByte(CP_ACP, 0, folder, -1, nullptr, 0, nullptr, &lossy) > 0 && lossy) {
         wchar_t shortFolder[MAX_PATH + 1];
         DWORD shortLength = GetShortPathNameW(folder, shortFolder, MAX_PATH + 1);
-        if (shortLength > 0 && shortLength <= MAX_PATH) {
-            std::copy(shortFolder, shortFolder + shortLength + 1, folder);
-            length = shortLength;
-        }
+        if (shortLength > 0 && shortLength <= MAX_PATH)
+            return NarrowPath(shortFolder);
     }
-    // A name of this process's own, tried until one is new: CREATE_NEW
-    // never takes a file that is there.
-    for (unsigned attempt = 0;; ++attempt) {
-        std::wstring path = std::wstring(folder, length) + L"quentra-" +
-                            std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(GetTickCount() + attempt) + Widen(suffix);
-        HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
-                               nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            return NarrowPath(path);
-        }
-        if (GetLastError() != ERROR_FILE_EXISTS || attempt >= 1000)
-            ThrowLastError(NarrowPath(path));
+    return NarrowPath(folder);
+}
+
+StandardErrorHeld::StandardErrorHeld() {
+    std::fflush(stderr);
+    saved_ = _dup(2);
+    int nowhere = _open("NUL", _O_WRONLY);
+    if (saved_ >= 0 && nowhere >= 0)
+        _dup2(nowhere, 2);
+    if (nowhere >= 0)
+        _close(nowhere);
+}
+
+StandardErrorHeld::~StandardErrorHeld() {
+    int error = errno; // the caller's to report
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+        _dup2(saved_, 2);
+        _close(saved_);
     }
+    errno = error;
 }
 
 } // namespace quentra::platform
@@ -269,14 +288,6 @@ void SplitWindowsPath(const std::string &path, std::string &folder, std::string 
     }
 }
 
-std::wstring Wide(const std::string &text) {
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length > 0 ? length : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
-
 bool MarkForDeletion(HANDLE h, bool mark) {
     FILE_DISPOSITION_INFO disposition = {};
     disposition.DeleteFile = mark ? TRUE : FALSE;
@@ -297,8 +308,8 @@ HANDLE CreateTemporary(const std::string &folder, const std::string &suffix, DWO
         std::snprintf(name, sizeof name, ".quentra-%lu-%012llx%s", GetCurrentProcessId(),
                       mix & 0xFFFFFFFFFFFFull, suffix.c_str());
         path = folder + (folder.empty() || folder.back() == '\\' || folder.back() == '/' ? "" : "\\") + name;
-        HANDLE h =
-            CreateFileA(path.c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = CreateFileW(WidePath(path).c_str(), access, share, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h != INVALID_HANDLE_VALUE)
             return h;
         DWORD error = GetLastError();
@@ -321,9 +332,9 @@ struct Target {
 Target FindTarget(const std::string &path) {
     Target target;
     target.path = path;
-    HANDLE h =
-        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) {
@@ -344,12 +355,13 @@ Target FindTarget(const std::string &path) {
         throw IoFailure(ERROR_ACCESS_DENIED, FailureText(ERROR_ACCESS_DENIED, path));
     }
     if (target.plainFile) {
-        std::string final(MAX_PATH, '\0');
+        // The wide call gives the long form ("\\?\C:\..."), at any length.
+        std::wstring final(MAX_PATH, L'\0');
         for (;;) {
-            DWORD length = GetFinalPathNameByHandleA(h, &final[0], static_cast<DWORD>(final.size()),
+            DWORD length = GetFinalPathNameByHandleW(h, &final[0], static_cast<DWORD>(final.size()),
                                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
             if (length == 0) {
-                final = FullPathName(path);
+                final.clear();
                 break;
             }
             if (length < final.size()) {
@@ -358,7 +370,7 @@ Target FindTarget(const std::string &path) {
             }
             final.resize(length);
         }
-        target.path = final;
+        target.path = final.empty() ? FullPathName(path) : NarrowFullPath(final);
     }
     CloseHandle(h);
     return target;
@@ -398,7 +410,7 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new S
         if (!target.plainFile) {
             // A device (NUL, CON) or a pipe cannot be replaced, only written.
             s.direct = true;
-            s.handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+            s.handle = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
             if (s.handle == INVALID_HANDLE_VALUE)
                 s.Fail();
@@ -414,7 +426,7 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new S
             DWORD error = GetLastError();
             CloseHandle(s.handle);
             s.handle = INVALID_HANDLE_VALUE;
-            DeleteFileA(temporary.c_str());
+            DeleteFileW(WidePath(temporary).c_str());
             SetLastError(error);
             s.Fail();
         }
@@ -456,7 +468,7 @@ void ReplacingOutputFile::Commit() {
     // The old output is given up only for data on the disk.
     if (s.replacing && !FlushFileBuffers(s.handle))
         s.Fail();
-    std::wstring target = Wide(s.target);
+    std::wstring target = WidePath(s.target);
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + (target.size() + 1) * sizeof(wchar_t));
     FILE_RENAME_INFO *rename = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
     rename->ReplaceIfExists = TRUE;
@@ -478,6 +490,8 @@ void ReplacingOutputFile::Commit() {
 }
 
 struct NamedTemporaryFile::State {
+    std::string created; // as it was created, through the wide functions
+    std::string folder;  // the folder and the name as the ANSI functions open them
     std::string path;
 };
 
@@ -487,20 +501,41 @@ struct NamedTemporaryFile::State {
 NamedTemporaryFile::NamedTemporaryFile(const std::string &folder, const std::string &suffix,
                                        const std::string &shownPath)
     : state_(new State) {
-    HANDLE h = CreateTemporary(folder, suffix, GENERIC_WRITE, 0, state_->path);
+    State &s = *state_;
+    HANDLE h = CreateTemporary(folder, suffix, GENERIC_WRITE, 0, s.created);
     if (h == INVALID_HANDLE_VALUE) {
         int error = static_cast<int>(GetLastError());
         delete state_;
         throw IoFailure(error, FailureText(error, shownPath));
     }
     CloseHandle(h);
+    s.folder = folder;
+    s.path = s.created;
+    // The library's ANSI functions stop at MAX_PATH, and its own temporary
+    // files add a name of some 16 characters to the folder: a longer
+    // folder is given by its short name, where the file system has one.
+    if (Widen(s.created).size() >= MAX_PATH - 16) {
+        std::wstring wideFolder = WidePath(folder);
+        DWORD length = GetShortPathNameW(wideFolder.c_str(), nullptr, 0);
+        std::wstring shortFolder(length, L'\0');
+        if (length > 0) {
+            shortFolder.resize(GetShortPathNameW(wideFolder.c_str(), &shortFolder[0], length));
+            std::string narrow = NarrowFullPath(shortFolder);
+            if (!shortFolder.empty() && narrow.size() < folder.size()) {
+                s.folder = narrow;
+                s.path = narrow + (narrow.back() == '\\' ? "" : "\\") +
+                         s.created.substr(s.created.find_last_of("\\/") + 1);
+            }
+        }
+    }
 }
 
 NamedTemporaryFile::~NamedTemporaryFile() {
-    DeleteFileA(state_->path.c_str());
+    DeleteFileW(WidePath(state_->created).c_str());
     delete state_;
 }
 
 const std::string &NamedTemporaryFile::Path() const { return state_->path; }
+const std::string &NamedTemporaryFile::Folder() const { return state_->folder; }
 
 } // namespace quentra::platform

@@ -118,9 +118,14 @@ program=
 cmp "$work/expected.txt" "$output" || fail "the output differs from the Linux build's"
 echo "win32 e2e: keyboard path converted $name like the Linux build, exit code 0"
 
-# Once more to a workbook: the output name typed with ".xlsx". Until the
-# window writes the format its save dialog chose, it writes tab-delimited
-# text under that name, and the comparison is skipped.
+# Once more to a workbook: the output name typed with ".xlsx". A build
+# made without the format libraries (configured without
+# QUENTRA_THIRD_PARTY_DIR) writes no workbook: only there is this skipped.
+cache=$(dirname "$exe")/../CMakeCache.txt
+if [ -f "$cache" ] && ! grep -q '^QUENTRA_THIRD_PARTY_DIR:[A-Z]*=.' "$cache"; then
+    echo "win32 e2e: SKIPPED the workbook: the build was made without the format libraries"
+    exit 0
+fi
 book=$folder/book.xlsx
 (cd "$folder" && exec wine "$exe" 2>"$work/wine.log") &
 program=$!
@@ -153,9 +158,8 @@ window 'Quentra 1\.0' gone
 wait "$program" || fail "exit code $? after the workbook"
 program=
 python=$(command -v /usr/bin/python3 || command -v python3)
-if [ "$(head -c 2 "$book")" != "PK" ]; then
-    echo "win32 e2e: SKIPPED the workbook's cells: the window wrote no workbook (it cannot write xlsx yet)"
-elif ! "$python" -c "import openpyxl" 2>/dev/null; then
+[ "$(head -c 2 "$book")" = "PK" ] || fail "book.xlsx is no workbook"
+if ! "$python" -c "import openpyxl" 2>/dev/null; then
     echo "win32 e2e: SKIPPED the workbook's cells: openpyxl is not installed"
 else
     "$linux_convert" -f xlsx -o "$work/expected.xlsx" "$folder/$name" >/dev/null

@@ -4,11 +4,12 @@
 // program holds open for writing, names longer than MAX_PATH, temporary
 // files.
 
+#include "conversion/formats/output_formats.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <algorithm>
 #include <vector>
 
 #include <windows.h>
@@ -200,29 +201,63 @@ TEST_F(ConversionRunTest, NamesLongerThanMaxPath) {
             c = '\\';
     EXPECT_EQ(platform::FullPathName(narrow + "/./study.not"), full);
 
-    DeleteFileW(LongForm(wide + L"/study.not").c_str());
-    DeleteFileW(LongForm(wide + L"/study.not.txt").c_str());
+    // The table formats, written beside the output and moved over it: csv
+    // with the bytes of the same conversion at a short path, a workbook
+    // (whose cells the Wine script compares) in place of an older file.
+    // No temporary file is left in either folder.
+    TempDir shortDir;
+    WriteFile(shortDir.File("study.not"), Fixture("example1.not"));
+    std::vector<std::wstring> written = {L"study.not", L"study.not.txt"};
+    for (auto format : {formats::OutputFormat::Csv, formats::OutputFormat::Xlsx}) {
+        if (!formats::FormatAvailable(format))
+            continue;
+        std::string extension = formats::FormatExtension(format);
+        std::wstring name = L"study.not" + std::wstring(extension.begin(), extension.end());
+        WriteWide(wide + L"/" + name, "older");
+        window.label6 = narrow + "/study.not" + extension;
+        EXPECT_EQ(ConversionRun().Run(window, notes, window.label6, OutputOptions{format}), RunEnd::Converted)
+            << extension;
+        std::string bytes = ReadWide(wide + L"/" + name);
+        if (format == formats::OutputFormat::Csv) {
+            std::string shortOutput = shortDir.File("study.not.csv");
+            EXPECT_EQ(
+                ConversionRun().Run(window, shortDir.File("study.not"), shortOutput, OutputOptions{format}),
+                RunEnd::Converted);
+            EXPECT_EQ(bytes, ReadFile(shortOutput));
+        } else {
+            EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04", 4)) << extension;
+        }
+        written.push_back(name);
+        std::vector<std::wstring> listing;
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW(LongForm(wide + L"/*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do {
+            if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..")
+                listing.push_back(found.cFileName);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        std::sort(listing.begin(), listing.end());
+        std::vector<std::wstring> expected = written;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_TRUE(listing == expected) << extension << ": " << listing.size() << " files";
+    }
+    ExpectCleanEnd();
+
+    for (const auto &name : written)
+        DeleteFileW(LongForm(wide + L"/" + name).c_str());
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
         RemoveDirectoryW(LongForm(*folder).c_str());
 }
 
-TEST(WindowsPlatform, TemporaryFiles) {
-    // New and empty, each its own, in the temporary folder, with the suffix.
+TEST(WindowsPlatform, TemporaryFolder) {
+    // The user's temporary folder, as the system gives it, and a folder.
     char folder[MAX_PATH + 1];
     DWORD length = GetTempPathA(MAX_PATH + 1, folder);
     ASSERT_GT(length, 0u);
-    std::set<std::string> names;
-    for (int i = 0; i < 3; ++i) {
-        std::string name = platform::CreateTemporaryFile(".xlsx");
-        names.insert(name);
-        EXPECT_EQ(name.compare(0, length, folder, length), 0) << name;
-        EXPECT_EQ(name.substr(name.size() - 5), ".xlsx");
-        EXPECT_TRUE(FileExists(name));
-        EXPECT_EQ(ReadFile(name), "");
-    }
-    EXPECT_EQ(names.size(), 3u);
-    for (const auto &name : names)
-        DeleteFileA(name.c_str());
+    std::string temporary = platform::TemporaryFolder();
+    EXPECT_TRUE(platform::IsFolder(temporary)) << temporary;
+    EXPECT_TRUE(platform::SameExistingFile(temporary, folder)) << temporary;
 }
 
 } // namespace

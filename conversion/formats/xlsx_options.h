@@ -28,23 +28,13 @@ class XlsxScratch {
     lxw_workbook_options Options(bool constantMemory) const;
 
   private:
-    std::string folder_;
     platform::NamedTemporaryFile file_;
 };
 
 // Keeps libxlsxwriter's own messages ("[ERROR]...", which it prints to
 // standard error) from the user for its lifetime: standard error leads
 // nowhere meanwhile. The failure is reported by the caller, once.
-class XlsxMessagesHeld {
-  public:
-    XlsxMessagesHeld();
-    ~XlsxMessagesHeld();
-    XlsxMessagesHeld(const XlsxMessagesHeld &) = delete;
-    XlsxMessagesHeld &operator=(const XlsxMessagesHeld &) = delete;
-
-  private:
-    int saved_;
-};
+using XlsxMessagesHeld = platform::StandardErrorHeld;
 
 // Throws for a failed workbook_close() (or workbook_new_opt(): give
 // LXW_ERROR_MEMORY_MALLOC_FAILED): IoFailure with the system's error about
