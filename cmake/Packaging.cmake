@@ -21,13 +21,14 @@ set(QUENTRA_PACKAGE_MAINTAINER "the Quentra developers <quentra@example.org>" CA
 if(WIN32)
   # The texts beside the programs, with CR LF line ends: the README, the
   # licence, the converter's manual as plain text, and the notices of the
-  # libraries linked into the programs.
+  # libraries linked into the programs. The manual is rendered in UTF-8,
+  # as README.txt is, without hyphenation.
   set(texts ${PROJECT_BINARY_DIR}/package-texts)
   set(crlf ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
   find_program(QUENTRA_GROFF groff REQUIRED)
   configure_file(${PROJECT_SOURCE_DIR}/cli/quentra-convert.1 ${texts}/quentra-convert.1 @ONLY)
   add_custom_command(OUTPUT ${texts}/quentra-convert.plain
-    COMMAND ${QUENTRA_GROFF} -man -Tascii -P-cbou ${texts}/quentra-convert.1 > ${texts}/quentra-convert.plain
+    COMMAND ${QUENTRA_GROFF} -man -rHY=0 -Tutf8 -P-cbou ${texts}/quentra-convert.1 > ${texts}/quentra-convert.plain
     DEPENDS ${texts}/quentra-convert.1)
   set(windows_texts)
   foreach(pair IN ITEMS "${PROJECT_SOURCE_DIR}/README.md|README.txt"
