@@ -14,6 +14,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/platform.h"
 #include "tests/conversion_properties.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_parser.h"
 
 #include <algorithm>
@@ -28,15 +29,8 @@
 
 namespace {
 
-[[noreturn]] void Broken(const char *property) {
-    std::fprintf(stderr, "conversion property broken: %s\n", property);
-    std::abort();
-}
-
-void Check(bool holds, const char *property) {
-    if (!holds)
-        Broken(property);
-}
+using quentra::test::Broken;
+using quentra::test::Check;
 
 class Window : public quentra::WindowOperations {
   public:
@@ -52,20 +46,7 @@ class Window : public quentra::WindowOperations {
 };
 
 // One folder for the whole session, in memory where the system has one.
-const std::string &Folder() {
-    static const std::string folder = [] {
-        std::error_code error;
-        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-        std::filesystem::path path = base / ("quentra-fuzz-" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(path, error);
-        if (error)
-            Broken("a temporary folder");
-        return path.string();
-    }();
-    return folder;
-}
+const std::string &Folder() { return quentra::test::FuzzFolder("quentra-fuzz-"); }
 
 struct Result {
     quentra::RunEnd end;

@@ -14,6 +14,7 @@
 #include "conversion/conversion.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/text.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_parser.h"
 
 #include <cstdint>
@@ -30,15 +31,8 @@ namespace {
 namespace reference = quentra::test::reference;
 using quentra::formats::OutputFormat;
 
-[[noreturn]] void Broken(const char *property) {
-    std::fprintf(stderr, "formats property broken: %s\n", property);
-    std::abort();
-}
-
-void Check(bool holds, const char *property) {
-    if (!holds)
-        Broken(property);
-}
+using quentra::test::Broken;
+using quentra::test::Check;
 
 class MemorySource : public quentra::ByteSource {
   public:
@@ -78,21 +72,7 @@ class MemoryOutput : public quentra::OutputWriter {
 
 // One folder for the whole session, in memory where the system has one:
 // the xlsx writer puts its scratch files in the output's folder.
-const std::string &Folder() {
-    static const std::string folder = [] {
-        std::error_code error;
-        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-        std::filesystem::path path =
-            base / ("quentra-formats-fuzz-" + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(path, error);
-        if (error)
-            Broken("a temporary folder");
-        return path.string();
-    }();
-    return folder;
-}
+const std::string &Folder() { return quentra::test::FuzzFolder("quentra-formats-fuzz-"); }
 
 // The code pages the input chooses from, as the system accepts them: the
 // single-byte pages (one with letters held back for an accent, TCVN's and
