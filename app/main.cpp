@@ -5,6 +5,8 @@
 #include "quentra_version.h"
 #include "unit1.h"
 
+#include "conversion/main_window.h"
+
 #include <QApplication>
 
 #include <cstdio>
@@ -13,13 +15,8 @@
 
 namespace {
 
-const char kUsage[] = "Usage: quentra [NOTESFILE]\n"
-                      "Converts an EpiData notes file (.not) into a tab-delimited text file, in a window;\n"
-                      "its save dialog also writes an Excel workbook, CSV, a Stata or an SPSS dataset.\n"
-                      "NOTESFILE is taken as if chosen with the button \"EpiData notes file\".\n"
-                      "\n"
-                      "  --help     show this help and exit\n"
-                      "  --version  show the version and exit\n";
+// The help, with line ends for a terminal.
+const std::string kUsage = quentra::main_window::WithLineBreaks(quentra::main_window::kUsage, "\n");
 
 // Qt's own options, which QApplication takes out of the arguments; those
 // in the first list take the next argument as their value.
@@ -82,7 +79,7 @@ std::string UsageProblem(int argc, char *argv[]) {
 // A usage error: what is wrong, then the usage; exit code 2.
 int UsageError(const std::string &problem) {
     std::fprintf(stderr, "quentra: %s\n", problem.c_str());
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsage.c_str(), stderr);
     return 2;
 }
 
@@ -92,7 +89,7 @@ int main(int argc, char *argv[]) {
     // Answered before the application starts, so that no display is needed.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
+            std::fputs(kUsage.c_str(), stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {

@@ -70,16 +70,16 @@ OutputChoice ConfirmedOutput(const std::string &fileName, formats::OutputFormat 
     return {fileName, FormatOfExtension(fileName).value_or(chosenEntry)};
 }
 
-std::string ClipboardText(const std::string &summary, const char *lineBreak) {
-    std::string text;
-    text.reserve(summary.size() + summary.size() / 16);
-    for (char c : summary) {
+std::string WithLineBreaks(const std::string &text, const char *lineBreak) {
+    std::string result;
+    result.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
         if (c == '\r')
-            text += lineBreak;
+            result += lineBreak;
         else
-            text += c;
+            result += c;
     }
-    return text;
+    return result;
 }
 
 std::optional<std::string> FailureOf(const std::function<void()> &work) {

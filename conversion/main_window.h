@@ -123,9 +123,25 @@ struct OutputChoice {
 };
 OutputChoice ConfirmedOutput(const std::string &fileName, formats::OutputFormat chosenEntry);
 
-// The summary as the clipboard takes it: each CR of the summary becomes
-// `lineBreak`, the platform's ("\r\n" on Windows, "\n" elsewhere).
-std::string ClipboardText(const std::string &summary, const char *lineBreak);
+// A window text with each CR, its line break, made `lineBreak`: the
+// platform's for the clipboard ("\r\n" on Windows, "\n" elsewhere), "\n"
+// for a terminal.
+std::string WithLineBreaks(const std::string &text, const char *lineBreak);
+// The summary as the clipboard takes it.
+inline std::string ClipboardText(const std::string &summary, const char *lineBreak) {
+    return WithLineBreaks(summary, lineBreak);
+}
+
+// The program's help, for `quentra --help` and a usage error (told after
+// what is wrong); a CR starts a new line.
+inline constexpr char kUsage[] =
+    "Usage: quentra [NOTESFILE]\r"
+    "Converts an EpiData notes file (.not) into a tab-delimited text file, in a window;\r"
+    "its save dialog also writes an Excel workbook, CSV, a Stata or an SPSS dataset.\r"
+    "NOTESFILE is taken as if chosen with the button \"EpiData notes file\".\r"
+    "\r"
+    "  --help     show this help and exit\r"
+    "  --version  show the version and exit\r";
 // The context menu of the summary.
 inline constexpr char kCopyCommand[] = "Copy";
 

@@ -5,6 +5,7 @@
 #include "quentra_version.h"
 #include "unit1.h"
 
+#include "conversion/main_window.h"
 #include "conversion/platform.h"
 
 #include <commctrl.h>
@@ -12,14 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-
-namespace {
-
-const char kUsage[] = "Usage: quentra [NOTESFILE]\r\r"
-                      "Converts an EpiData notes file (.not) into a tab-delimited text file.\r"
-                      "NOTESFILE is taken as if chosen with the button \"EpiData notes file\".";
-
-} // namespace
+#include <string>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     // The visual style of the buttons (the manifest asks for common
@@ -40,15 +34,24 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     for (int i = 1; i < __argc; ++i) {
         const char *argument = __argv[i];
         if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "/?") == 0) {
-            dialogs.ShowBox(nullptr, kUsage, kApplicationTitle, MB_OK);
+            dialogs.ShowBox(nullptr, quentra::main_window::kUsage, kApplicationTitle, MB_OK);
             return 0;
         }
         if (std::strcmp(argument, "--version") == 0) {
             dialogs.ShowBox(nullptr, "quentra " QUENTRA_VERSION, kApplicationTitle, MB_OK);
             return 0;
         }
-        if (notesFile || argument[0] == '\0' || (argument[0] == '-' && argument[1] != '\0')) {
-            dialogs.ShowBox(nullptr, kUsage, kApplicationTitle, MB_OK | MB_ICONSTOP);
+        // A usage error says what is wrong ahead of the help.
+        std::string problem;
+        if (argument[0] == '\0')
+            problem = "an empty notes file name";
+        else if (argument[0] == '-' && argument[1] != '\0')
+            problem = std::string("unknown option: ") + argument;
+        else if (notesFile)
+            problem = std::string("a second notes file: ") + argument;
+        if (!problem.empty()) {
+            const std::string text = "quentra: " + problem + "\r\r" + quentra::main_window::kUsage;
+            dialogs.ShowBox(nullptr, text.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
             return 2;
         }
         notesFile = argument;
