@@ -175,14 +175,112 @@ void UndefinedByComplaints(const std::string &name, const std::string &file, std
     }
 }
 
+// Bytes as C escapes, for a message.
+std::string Escaped(const std::string &bytes) {
+    std::string out;
+    char hex[5];
+    for (char c : bytes) {
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+        out += hex;
+    }
+    return out;
+}
+
+// The candidates for a character of a double-byte page: every byte alone
+// but LF, then every byte from 0x80 up followed by every byte but LF, each
+// on a line of its own for iconv. Left out: 0xA2 0xE8 in Windows-949, which
+// iconv refuses, but with -c (glibc 2.36) answers with some 147 KB of
+// zeros in place of it and of the bytes after it, line ends included.
+std::vector<std::string> DoubleByteCandidates(const CodePage &page) {
+    const bool korean = page.Decode("\xB0\xA1") == "\xEA\xB0\x80"; // hangul ga
+    std::vector<std::string> candidates;
+    for (int byte = 0; byte < 256; ++byte)
+        if (byte != '\n')
+            candidates.push_back(std::string(1, static_cast<char>(byte)));
+    for (int lead = 0x80; lead < 256; ++lead)
+        for (int trail = 0; trail < 256; ++trail)
+            if (trail != '\n' && !(korean && lead == 0xA2 && trail == 0xE8))
+                candidates.push_back(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+    return candidates;
+}
+
+// A double-byte page against iconv's lines for the candidates (iconv -c,
+// so a line of what it cannot decode is empty): the characters are the
+// bytes and pairs whose line is not empty, and for a pair not what its two
+// bytes give each alone, which is what iconv leaves when it skips a lead
+// byte it cannot pair or when the first is a character of its own. All of
+// them as one cell decode as the lines joined, LF (a character of its own
+// in these pages) included.
+void CheckDoubleBytePage(const std::string &name, const CodePage &page, const std::string &lines) {
+    const std::vector<std::string> candidates = DoubleByteCandidates(page);
+    std::vector<std::string> decoded;
+    std::size_t at = 0;
+    for (std::size_t end = lines.find('\n'); end != std::string::npos; end = lines.find('\n', at)) {
+        decoded.push_back(lines.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(candidates.size(), decoded.size()) << name << ": a line of iconv's is missing or split";
+    std::string alone[256];
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (candidates[i].size() == 1)
+            alone[static_cast<unsigned char>(candidates[i][0])] = decoded[i];
+    std::string text = "\n";
+    std::string expected = "\n";
+    std::size_t singles = 0;
+    std::size_t pairs = 0;
+    std::vector<std::size_t> characters;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const std::string &candidate = candidates[i];
+        if (decoded[i].empty())
+            continue;
+        if (candidate.size() == 2) {
+            const std::string &first = alone[static_cast<unsigned char>(candidate[0])];
+            const std::string &second = alone[static_cast<unsigned char>(candidate[1])];
+            if (decoded[i] == first || decoded[i] == second || decoded[i] == first + second)
+                continue;
+        }
+        ++(candidate.size() == 1 ? singles : pairs);
+        characters.push_back(i);
+        text += candidate;
+        expected += decoded[i];
+    }
+    // NUL is replaced in a cell.
+    std::size_t nul = expected.find('\0');
+    ASSERT_NE(std::string::npos, nul) << name;
+    expected.replace(nul, 1, "\xEF\xBF\xBD");
+    std::size_t replaced = 0;
+    const std::string cell = DecodeCell(page, text, CellDecoder::Holds::AllButNul, &replaced);
+    EXPECT_EQ(1u, replaced) << name;
+    EXPECT_EQ(expected.size(), cell.size()) << name;
+    if (cell != expected) {
+        // Which characters differ, each decoded alone.
+        std::size_t shown = 0;
+        for (std::size_t i : characters) {
+            std::string one = DecodeCell(page, candidates[i]);
+            if (one != decoded[i] && candidates[i] != std::string(1, '\0') && ++shown <= 20)
+                ADD_FAILURE() << name << ": " << Escaped(candidates[i]) << " gives " << Escaped(one)
+                              << ", iconv " << Escaped(decoded[i]);
+        }
+        ADD_FAILURE() << name << ": the whole text differs, " << shown << " characters alone";
+    }
+    // ASCII but LF (Windows-932 has its half-width katakana too), and
+    // thousands of pairs in each page.
+    EXPECT_GT(singles, 120u) << name;
+    EXPECT_GT(pairs, 7000u) << name;
+}
+
 // Every code page name the system lists: for each one accepted, a text of
 // all its characters decodes as iconv, run as a separate program, decodes
 // it; undefined bytes become the code point of the same number.
 TEST(CodePagesTest, EveryAcceptedSystemCodePageComesBackWhole) {
     test::TempDir dir;
     std::size_t singleByte = 0;
-    std::size_t doubleByte = 0;
     std::set<std::string> seen;
+    struct DoubleBytePage {
+        std::string name;
+        CodePage page;
+    };
+    std::vector<DoubleBytePage> doubleBytePages;
     struct SingleBytePage {
         std::string name;
         CodePage page;
@@ -201,11 +299,18 @@ TEST(CodePagesTest, EveryAcceptedSystemCodePageComesBackWhole) {
         for (int byte = 0; byte < 256; ++byte)
             table += page.Utf8(static_cast<unsigned char>(byte)) + '\0';
         table += page.Decode("A\xEC");
+        // Pairs of each double-byte page, so that two of them with the same
+        // single bytes are not taken for one.
+        bool pairs = false;
+        for (const char *pair : {"\x81\x40", "\x81\x41", "\xA4\x40", "\xB0\xA1"}) {
+            const std::string decoded = page.Decode(pair);
+            pairs = pairs || decoded != page.Decode(std::string(1, pair[0])) + page.Decode(pair + 1);
+            table += decoded + '\0';
+        }
         if (!seen.insert(table).second)
             continue;
-        if (page.Decode("\x81\x40") != page.Decode("\x81") + page.Decode("\x40")) {
-            // The double-byte pages and UTF-8: their own test above.
-            ++doubleByte;
+        if (pairs) {
+            doubleBytePages.push_back({name, page});
             continue;
         }
         // LF where the page has it at 0x0A, else where it has it at all
@@ -236,6 +341,15 @@ TEST(CodePagesTest, EveryAcceptedSystemCodePageComesBackWhole) {
         test::WriteFile(base + ".in", text);
         script +=
             "iconv -c -f '" + pages[i].name + "' -t UTF-8 < " + base + ".in > " + base + ".out 2>/dev/null\n";
+    }
+    for (std::size_t i = 0; i < doubleBytePages.size(); ++i) {
+        std::string text;
+        for (const std::string &candidate : DoubleByteCandidates(doubleBytePages[i].page))
+            text += candidate + '\n';
+        const std::string base = dir.File("d" + std::to_string(i));
+        test::WriteFile(base + ".in", text);
+        script += "iconv -c -f '" + doubleBytePages[i].name + "' -t UTF-8 < " + base + ".in > " + base +
+                  ".out 2>/dev/null\n";
     }
     test::WriteFile(dir.File("all.sh"), script);
     std::string ignored;
@@ -303,7 +417,10 @@ TEST(CodePagesTest, EveryAcceptedSystemCodePageComesBackWhole) {
     }
     // glibc lists some 200 single-byte code pages under a thousand names.
     EXPECT_GT(singleByte, 150u);
-    EXPECT_GE(doubleByte, 2u); // those with a character at 0x81 0x40 (932, 936)
+    for (std::size_t i = 0; i < doubleBytePages.size(); ++i)
+        CheckDoubleBytePage(doubleBytePages[i].name, doubleBytePages[i].page,
+                            test::ReadFile(dir.File("d" + std::to_string(i)) + ".out"));
+    EXPECT_EQ(4u, doubleBytePages.size()); // 932, 936, 949 and 950
 }
 
 #endif
