@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Peak memory of the converter itself, quentra-convert -f FORMAT, on large
-# generated notes files, against the bound 1.5 x the notes file + 20 MB.
-# Unlike bench/formats.sh, the conversion's reading and parsing are in the
-# peak. Usage: bench/converter_memory.sh [MEGABYTES [MODE...]]
+# generated notes files, against the bound 1.5 x the notes file + 20 MB,
+# reading and parsing included. Usage: bench/converter_memory.sh [MEGABYTES [MODE...]]
 # (default: 200, modes record key).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -9,6 +9,7 @@
 # Usage: display_test.sh QUENTRA QUENTRA_CONVERT NOTESFILE
 # Exit status 77 (skipped) when Xvfb, openbox or xdotool is missing.
 set -uo pipefail
+here=$(dirname "$(readlink -f "$0")") # the test scripts' folder
 
 quentra=$(readlink -f "$1") convert=$(readlink -f "$2") notes=$(readlink -f "$3")
 wait_s=${QUENTRA_DISPLAY_WAIT:-20} # per step; sanitizer builds start slowly
@@ -230,14 +231,7 @@ workbook_converted() {
         return 0
     fi
     "$convert" -f xlsx -o "$work/expected-$name.xlsx" "$work/$name.not" >/dev/null || fail "quentra-convert -f xlsx failed"
-    "$python" - "$work/expected-$name.xlsx" "$work/$name.xlsx" <<'PY' || fail "$name.xlsx differs from quentra-convert -f xlsx"
-import sys
-import openpyxl
-def cells(path):
-    book = openpyxl.load_workbook(path, read_only=True)
-    return [list(row) for sheet in book.worksheets for row in sheet.iter_rows(values_only=True)]
-sys.exit(0 if cells(sys.argv[1]) == cells(sys.argv[2]) else 1)
-PY
+    "$python" "$here/same_workbook_cells.py" "$work/expected-$name.xlsx" "$work/$name.xlsx" || fail "$name.xlsx differs from quentra-convert -f xlsx"
     echo "ok: $name.xlsx has the cells of quentra-convert -f xlsx"
 }
 

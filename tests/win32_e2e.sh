@@ -12,6 +12,7 @@
 # With SCREENSHOT, the notes file is put in C:\Data and the window is
 # captured after the conversion.
 set -euo pipefail
+here=$(dirname "$(readlink -f "$0")") # the test scripts' folder
 exe=$(realpath "$1")
 linux_convert=$(realpath "$2")
 notes_source=$(realpath "$3")
@@ -68,6 +69,17 @@ keys() {
     xdotool key --clearmodifiers "$@"
 }
 
+# Alt+N, the notes file's name typed into the open dialog, and Return.
+choose_notes_by_keyboard() {
+    keys "$main" alt+n
+    open=$(window 'read EpiData \.not file')
+    xdotool windowactivate --sync "$open" >/dev/null 2>&1 || true
+    sleep 0.3
+    xdotool type --delay 20 "$notes"
+    xdotool key Return
+    window 'read EpiData \.not file' gone
+}
+
 (cd "$folder" && exec wine "$exe" 2>"$work/wine.log") &
 program=$!
 main=$(window 'Quentra 1\.0')
@@ -78,13 +90,7 @@ box=$(window 'Quentra')
 keys "$box" Return
 window 'Quentra' gone
 
-keys "$main" alt+n
-open=$(window 'read EpiData \.not file')
-xdotool windowactivate --sync "$open" >/dev/null 2>&1 || true
-sleep 0.3
-xdotool type --delay 20 "$notes"
-xdotool key Return
-window 'read EpiData \.not file' gone
+choose_notes_by_keyboard
 
 keys "$main" alt+o
 save=$(window 'output file')
@@ -130,13 +136,7 @@ book=$folder/book.xlsx
 (cd "$folder" && exec wine "$exe" 2>"$work/wine.log") &
 program=$!
 main=$(window 'Quentra 1\.0')
-keys "$main" alt+n
-open=$(window 'read EpiData \.not file')
-xdotool windowactivate --sync "$open" >/dev/null 2>&1 || true
-sleep 0.3
-xdotool type --delay 20 "$notes"
-xdotool key Return
-window 'read EpiData \.not file' gone
+choose_notes_by_keyboard
 keys "$main" alt+o
 save=$(window 'output file')
 xdotool windowactivate --sync "$save" >/dev/null 2>&1 || true
@@ -163,13 +163,6 @@ if ! "$python" -c "import openpyxl" 2>/dev/null; then
     echo "win32 e2e: SKIPPED the workbook's cells: openpyxl is not installed"
 else
     "$linux_convert" -f xlsx -o "$work/expected.xlsx" "$folder/$name" >/dev/null
-    "$python" - "$work/expected.xlsx" "$book" <<'PY' || fail "the workbook differs from quentra-convert -f xlsx"
-import sys
-import openpyxl
-def cells(path):
-    book = openpyxl.load_workbook(path, read_only=True)
-    return [list(row) for sheet in book.worksheets for row in sheet.iter_rows(values_only=True)]
-sys.exit(0 if cells(sys.argv[1]) == cells(sys.argv[2]) else 1)
-PY
+    "$python" "$here/same_workbook_cells.py" "$work/expected.xlsx" "$book" || fail "the workbook differs from quentra-convert -f xlsx"
     echo "win32 e2e: the workbook has the cells of quentra-convert -f xlsx"
 fi
