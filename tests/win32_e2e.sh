@@ -246,7 +246,9 @@ long=$work/$(printf 'a%.0s' {1..100})/$(printf 'b%.0s' {1..100})/$(printf 'c%.0s
 mkdir -p "$long"
 cp "$notes_source" "$long/$name"
 "$linux_convert" -o "$work/long.txt" "$long/$name" >/dev/null
-start "$work" "$(winepath -w "$long/$name")"
+# The Linux path: Wine takes "/x" as the root of the current drive, which
+# maps "/"; winepath cuts its answer at 260 characters.
+start "$work" "$long/$name"
 keys "$main" alt+o
 deadline=$((SECONDS + 30))
 answered=

@@ -548,14 +548,15 @@ void TForm1::ShowCaption(HWND label, const std::string &text) {
     if (twoLines && width(whole) > area.right && whole.find(L' ') == std::wstring::npos) {
         // A path has no spaces for the label to wrap at: it is cut into
         // lines here, the second ending with the file's name. What fits
-        // in neither is left out in the middle, marked by an ellipsis.
+        // in neither is left out in the middle, marked by "..." (the
+        // window's bitmap font has no ellipsis character).
         const std::size_t first = std::max<std::size_t>(fitting(whole), 1);
         std::wstring rest = whole.substr(first);
         if (width(rest) > area.right) {
             std::size_t keep = rest.size();
-            while (keep > 1 && width(L"\u2026" + rest.substr(rest.size() - keep)) > area.right)
+            while (keep > 1 && width(L"..." + rest.substr(rest.size() - keep)) > area.right)
                 --keep;
-            rest = L"\u2026" + rest.substr(rest.size() - keep);
+            rest = L"..." + rest.substr(rest.size() - keep);
         }
         shown = whole.substr(0, first) + L"\r" + rest;
     }
