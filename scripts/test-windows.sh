@@ -21,6 +21,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 googletest cmake ninja-build \
     xvfb xauth openbox xdotool fonts-wine python3 python3-openpyxl readstat pspp
+# Wine maps Unix file names through the locale's character set: the names
+# in Greek, Cyrillic, Chinese and with an emoji below need a UTF-8 one (a
+# fresh Debian's root has the C locale).
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+    export LC_ALL=C.UTF-8
+fi
 linux=$(realpath -m "${QUENTRA_LINUX_BUILD:-build}/cli/quentra-convert")
 [ -x "$linux" ] || { echo "no Linux build of quentra-convert at $linux: run scripts/test.sh first" >&2; exit 1; }
 
