@@ -8,9 +8,15 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace quentra {
 namespace cli {
+
+// The command's arguments, the program's name first, as the library takes
+// file names: on POSIX `argv`'s bytes; on Windows the wide command line in
+// UTF-8, so that a name in any script reaches the file functions whole.
+std::vector<std::string> CommandLineArguments(int argc, char **argv);
 
 // Throws the IoFailure of the last failed operation on a standard stream.
 [[noreturn]] void ThrowStreamFailure();

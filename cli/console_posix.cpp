@@ -13,6 +13,10 @@
 namespace quentra {
 namespace cli {
 
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 [[noreturn]] void ThrowStreamFailure() {
     int error = errno;
     throw IoFailure(error, platform::FailureText(error, std::string()));

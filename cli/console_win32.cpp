@@ -3,13 +3,31 @@
 #include "cli/console.h"
 
 #include "conversion/platform.h"
+#include "conversion/wide_names_win32.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <shellapi.h>
+
 namespace quentra {
 namespace cli {
+
+std::vector<std::string> CommandLineArguments(int, char **) {
+    // The C library's argv is in the ANSI code page, where a letter it
+    // lacks has become a look-alike ("Ωstudy.not" as "Ostudy.not"): the
+    // system's own UTF-16 command line is split instead, by its rules.
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (!wide)
+        return arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(platform::NameFromWide(wide[i], wcslen(wide[i])));
+    LocalFree(wide);
+    return arguments;
+}
 
 [[noreturn]] void ThrowStreamFailure() {
     int error = static_cast<int>(GetLastError());

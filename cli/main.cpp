@@ -255,6 +255,15 @@ std::optional<std::string> OptionValue(const std::string &arg, const char *short
 } // namespace
 
 int main(int argc, char **argv) {
+    // The arguments as the library takes file names (UTF-8 on Windows).
+    std::vector<std::string> arguments = quentra::cli::CommandLineArguments(argc, argv);
+    std::vector<char *> argumentPointers;
+    for (std::string &argument : arguments)
+        argumentPointers.push_back(argument.data());
+    argumentPointers.push_back(nullptr);
+    argc = static_cast<int>(arguments.size());
+    argv = argumentPointers.data();
+
     Options options;
     std::optional<std::string> format;
     bool optionsEnded = false;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The texts of the failure table, kept in UTF-8 and shared by the platform
-// files; Windows hands them out in its code page.
+// The texts of the failure table, in UTF-8 on every system (as the file
+// names beside them in a message), shared by the platform files.
 #pragma once
 
 #include <string>

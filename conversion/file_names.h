@@ -12,8 +12,7 @@ struct SplitFileName {
 };
 
 // Cuts `path` at its last path delimiter: "/" on POSIX; "\" or ":" on
-// Windows, where a byte of either value that is the second byte of a
-// double-byte character (in the system code page) is no delimiter.
+// Windows, where names are UTF-8.
 SplitFileName SplitNotesFileName(const std::string &path);
 
 // The output file proposed for a notes file: its whole path with ".txt"

@@ -4,6 +4,10 @@
 // and output failures, and memory for large buffers. Everything else in the
 // library is portable. Each system has its own source file:
 // platform_posix.cpp and platform_win32.cpp.
+//
+// File names are std::strings: bytes on POSIX, as the system has them; on
+// Windows UTF-8, converted to the system's UTF-16 only here, where a file
+// is opened (wide_names_win32.h).
 #pragma once
 
 #include <cstddef>
@@ -135,9 +139,10 @@ class NamedTemporaryFile {
     NamedTemporaryFile(const NamedTemporaryFile &) = delete;
     NamedTemporaryFile &operator=(const NamedTemporaryFile &) = delete;
 
-    // The file's name as the C library's own file functions open it (on
-    // Windows the ANSI ones, which stop at MAX_PATH: a longer folder is
-    // given by its short name there).
+    // The file's name as the C library's own file functions open it. On
+    // Windows, where those are the ANSI ones, it is short ASCII, in
+    // `folder` where that has such a name, else in a temporary folder that
+    // has one.
     const std::string &Path() const;
     // The folder, written as in Path(): for the library's own temporary
     // files beside this one.
@@ -185,8 +190,7 @@ bool IsFolder(const std::string &path);
 std::string FullPathName(const std::string &name);
 
 // The system's folder for temporary files (TMPDIR or /tmp; on Windows
-// the user's, by its short name where the long one has letters beyond the
-// ANSI code page), for files that belong to no output folder.
+// the user's), for files that belong to no output folder.
 std::string TemporaryFolder();
 
 // Standard error leads nowhere for the holder's lifetime, for a library

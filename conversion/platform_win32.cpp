@@ -3,10 +3,13 @@
 
 #include "conversion/failure_texts.h"
 #include "conversion/platform.h"
+#include "conversion/wide_names_win32.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include <fcntl.h>
 #include <io.h>
@@ -18,29 +21,128 @@ using namespace failure_texts;
 
 namespace {
 
-std::string ToSystemCodePage(const char *utf8) {
-    int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, &wide[0], wideLength);
-    int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &text[0], length, nullptr, nullptr);
-    text.resize(text.size() - 1); // the terminating NUL
-    return text;
+// A character of a name beyond what UTF-8 can hold: the system's
+// functions are never asked about it.
+[[noreturn]] void ThrowNotAName(const std::string &name) {
+    throw IoFailure(ERROR_INVALID_NAME, FailureText(ERROR_INVALID_NAME, name));
 }
 
-// 8-bit text in the system's ANSI code page, as the ANSI functions and the
-// file dialogs give names, decoded as those functions decode it.
+// Decodes the UTF-8 (or WTF-8, see wide_names_win32.h) name into `wide`;
+// false for bytes that are neither.
+bool DecodeName(const std::string &name, std::wstring &wide) {
+    wide.clear();
+    wide.reserve(name.size());
+    const auto *bytes = reinterpret_cast<const unsigned char *>(name.c_str());
+    const std::size_t size = std::char_traits<char>::length(name.c_str()); // up to a NUL
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        std::uint32_t code;
+        std::size_t length;
+        std::uint32_t least;
+        if (lead < 0x80) {
+            wide.push_back(static_cast<wchar_t>(lead));
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            code = lead & 0x1F;
+            length = 2;
+            least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            code = lead & 0x0F;
+            length = 3;
+            least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            code = lead & 0x07;
+            length = 4;
+            least = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + length > size)
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF)
+            return false;
+        i += length;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            wide.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
+            wide.push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
+        } else {
+            wide.push_back(static_cast<wchar_t>(code)); // a lone surrogate included
+        }
+    }
+    return true;
+}
+
+// The name as the wide functions take it.
 std::wstring Widen(const std::string &text) {
-    const char *name = text.c_str(); // up to a NUL, as the ANSI functions read it
-    int length = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
-    if (length <= 0)
-        return std::wstring();
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, name, -1, &wide[0], length);
-    wide.resize(static_cast<std::size_t>(length) - 1); // the terminating NUL
+    std::wstring wide;
+    if (!DecodeName(text, wide))
+        ThrowNotAName(text);
     return wide;
 }
+
+// The UTF-8 form of a name from the wide functions, up to a NUL.
+std::string NarrowPath(const std::wstring &wide) { return NameFromWide(wide.c_str(), wcslen(wide.c_str())); }
+
+// The UTF-8 form of a full name from the wide functions, without the
+// long form's prefix ("\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as
+// "\\server\..."), as a user and the file dialogs write it.
+std::string NarrowFullPath(const std::wstring &wide) {
+    if (wide.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return NarrowPath(L"\\" + wide.substr(7));
+    if (wide.compare(0, 4, L"\\\\?\\") == 0)
+        return NarrowPath(wide.substr(4));
+    return NarrowPath(wide);
+}
+
+HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+const std::intptr_t kClosed = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+
+[[noreturn]] void ThrowLastError(const std::string &path) {
+    int error = static_cast<int>(GetLastError());
+    throw IoFailure(error, FailureText(error, path));
+}
+
+} // namespace
+
+std::string NameFromWide(const wchar_t *wide, std::size_t length) {
+    std::string name;
+    name.reserve(length);
+    for (std::size_t i = 0; i < length; ++i) {
+        std::uint32_t code = static_cast<std::uint16_t>(wide[i]);
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length) {
+            const std::uint32_t low = static_cast<std::uint16_t>(wide[i + 1]);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (code < 0x80) {
+            name += static_cast<char>(code);
+        } else if (code < 0x800) {
+            name += static_cast<char>(0xC0 | (code >> 6));
+            name += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            name += static_cast<char>(0xE0 | (code >> 12));
+            name += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            name += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            name += static_cast<char>(0xF0 | (code >> 18));
+            name += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            name += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            name += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return name;
+}
+
+std::wstring WideName(const std::string &name) { return Widen(name); }
 
 // A file name as the wide functions take it. The ANSI functions stop at
 // MAX_PATH characters, even in a program declared aware of long paths, so
@@ -65,49 +167,23 @@ std::wstring WidePath(const std::string &path) {
     return L"\\\\?\\" + full;
 }
 
-// The 8-bit form of a name from the wide functions, in the ANSI code page.
-std::string NarrowPath(const std::wstring &wide) {
-    int length = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 0)
-        return std::string();
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, &text[0], length, nullptr, nullptr);
-    text.resize(text.size() - 1); // the terminating NUL
-    return text;
+bool IsWideName(const std::string &name) {
+    std::wstring wide;
+    return DecodeName(name, wide);
 }
 
-// The 8-bit form of a full name from the wide functions, without the
-// long form's prefix ("\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as
-// "\\server\..."), as a user and the file dialogs write it.
-std::string NarrowFullPath(const std::wstring &wide) {
-    if (wide.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        return NarrowPath(L"\\" + wide.substr(7));
-    if (wide.compare(0, 4, L"\\\\?\\") == 0)
-        return NarrowPath(wide.substr(4));
-    return NarrowPath(wide);
-}
-
-HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-const std::intptr_t kClosed = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
-
-[[noreturn]] void ThrowLastError(const std::string &path) {
-    int error = static_cast<int>(GetLastError());
-    throw IoFailure(error, FailureText(error, path));
-}
-
-} // namespace
-
+// The texts stay in UTF-8, as the file names beside them in a message.
 std::string FailureText(int errorNumber, const std::string &) {
     switch (errorNumber) {
     case ERROR_FILE_NOT_FOUND:
-        return ToSystemCodePage(kFileNotFound);
+        return kFileNotFound;
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-        return ToSystemCodePage(kInvalidFileName);
+        return kInvalidFileName;
     case ERROR_TOO_MANY_OPEN_FILES:
-        return ToSystemCodePage(kTooManyOpenFiles);
+        return kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
-        return ToSystemCodePage(kAccessDenied);
+        return kAccessDenied;
     default:
         return OtherFailure(errorNumber);
     }
@@ -181,37 +257,12 @@ void OutputFile::Close() {
         ThrowLastError(path_);
 }
 
-bool SameExistingFile(const std::string &a, const std::string &b) {
-    auto identify = [](const std::string &path, BY_HANDLE_FILE_INFORMATION &info) {
-        HANDLE h =
-            CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        bool ok = GetFileInformationByHandle(h, &info) != 0;
-        CloseHandle(h);
-        return ok;
-    };
-    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    return identify(a, ia) && identify(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
-}
-
 bool IsFolder(const std::string &path) {
     DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string FullPathName(const std::string &name) {
-    // The ANSI call keeps the name's bytes in the system code page, as the
-    // file dialogs give it; it stops at MAX_PATH, where the wide call,
-    // through the same code page, takes over.
-    std::string full(MAX_PATH, '\0');
-    DWORD length = GetFullPathNameA(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length != 0 && length < full.size()) {
-        full.resize(length);
-        return full;
-    }
     std::wstring wide = WidePath(name);
     if (wide.compare(0, 4, L"\\\\?\\") == 0)
         return NarrowFullPath(wide);
@@ -224,20 +275,16 @@ std::string FullPathName(const std::string &name) {
 }
 
 std::string TemporaryFolder() {
-    wchar_t folder[MAX_PATH + 1];
-    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-    if (length == 0 || length > MAX_PATH)
+    // The user's folder, in any script and at any length: a library that
+    // needs a name it can open through the ANSI functions is given one by
+    // NamedTemporaryFile.
+    DWORD length = GetTempPathW(0, nullptr);
+    if (length == 0)
         return ".";
-    // The name goes to a library that opens files with the ANSI functions:
-    // a folder with letters beyond the ANSI code page (a user's name) is
-    // given by its short name, which has none.
-    BOOL lossy = FALSE;
-    if (WideCharToMultiByte(CP_ACP, 0, folder, -1, nullptr, 0, nullptr, &lossy) > 0 && lossy) {
-        wchar_t shortFolder[MAX_PATH + 1];
-        DWORD shortLength = GetShortPathNameW(folder, shortFolder, MAX_PATH + 1);
-        if (shortLength > 0 && shortLength <= MAX_PATH)
-            return NarrowPath(shortFolder);
-    }
+    std::wstring folder(length, L'\0');
+    folder.resize(GetTempPathW(length, &folder[0]));
+    if (folder.empty())
+        return ".";
     return NarrowPath(folder);
 }
 
@@ -271,6 +318,7 @@ StandardErrorHeld::~StandardErrorHeld() {
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace quentra::platform {
@@ -490,48 +538,74 @@ void ReplacingOutputFile::Commit() {
 }
 
 struct NamedTemporaryFile::State {
-    std::string created; // as it was created, through the wide functions
-    std::string folder;  // the folder and the name as the ANSI functions open them
+    std::string folder; // ASCII: the same bytes in UTF-8 and every ANSI code page
     std::string path;
 };
 
+namespace {
+
+// A folder whose name the library's ANSI functions (and its own temporary
+// files, some 16 characters more) open as they are: ASCII, below MAX_PATH,
+// without the long form's prefix. Without the separator at its end, as the
+// C library's stat() refuses one.
+std::optional<std::string> ScratchFolder(const std::string &candidate) {
+    std::string folder = candidate;
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/'))
+        folder.pop_back();
+    if (folder.empty() || folder.size() >= MAX_PATH - 48 || folder.compare(0, 2, "\\\\") == 0)
+        return std::nullopt;
+    for (char c : folder)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+    return folder;
+}
+
+// The system's own temporary folder, which every user may create files in
+// (and no one else may read them): ASCII where the user's folders are not.
+std::string SystemTemporaryFolder() {
+    UINT length = GetSystemWindowsDirectoryW(nullptr, 0);
+    if (length == 0)
+        return std::string();
+    std::wstring folder(length, L'\0');
+    folder.resize(GetSystemWindowsDirectoryW(&folder[0], length));
+    return NarrowPath(folder) + "\\Temp";
+}
+
+} // namespace
+
 // A library opens the file by its name, without sharing its deletion, so
 // this one cannot be marked for deletion while it is in use: it is
-// removed by the destructor.
+// removed by the destructor. The libraries open names through the ANSI
+// functions, which no name beyond the ANSI code page passes whole, and no
+// name of MAX_PATH characters or more: the file goes to the first folder
+// whose name is short ASCII, of the one asked for, the user's temporary
+// folder and the system's. Its contents are then read back through the
+// wide functions and written to the output wherever that is.
 NamedTemporaryFile::NamedTemporaryFile(const std::string &folder, const std::string &suffix,
                                        const std::string &shownPath)
     : state_(new State) {
     State &s = *state_;
-    HANDLE h = CreateTemporary(folder, suffix, GENERIC_WRITE, 0, s.created);
-    if (h == INVALID_HANDLE_VALUE) {
-        int error = static_cast<int>(GetLastError());
-        delete state_;
-        throw IoFailure(error, FailureText(error, shownPath));
-    }
-    CloseHandle(h);
-    s.folder = folder;
-    s.path = s.created;
-    // The library's ANSI functions stop at MAX_PATH, and its own temporary
-    // files add a name of some 16 characters to the folder: a longer
-    // folder is given by its short name, where the file system has one.
-    if (Widen(s.created).size() >= MAX_PATH - 16) {
-        std::wstring wideFolder = WidePath(folder);
-        DWORD length = GetShortPathNameW(wideFolder.c_str(), nullptr, 0);
-        std::wstring shortFolder(length, L'\0');
-        if (length > 0) {
-            shortFolder.resize(GetShortPathNameW(wideFolder.c_str(), &shortFolder[0], length));
-            std::string narrow = NarrowFullPath(shortFolder);
-            if (!shortFolder.empty() && narrow.size() < folder.size()) {
-                s.folder = narrow;
-                s.path = narrow + (narrow.back() == '\\' ? "" : "\\") +
-                         s.created.substr(s.created.find_last_of("\\/") + 1);
-            }
+    DWORD firstError = 0;
+    for (const std::string &candidate : {folder, TemporaryFolder(), SystemTemporaryFolder()}) {
+        std::optional<std::string> scratch = ScratchFolder(candidate);
+        if (!scratch)
+            continue;
+        HANDLE h = CreateTemporary(*scratch, suffix, GENERIC_WRITE, 0, s.path);
+        if (h != INVALID_HANDLE_VALUE) {
+            CloseHandle(h);
+            s.folder = *scratch;
+            return;
         }
+        if (firstError == 0)
+            firstError = GetLastError();
     }
+    delete state_;
+    const int error = static_cast<int>(firstError != 0 ? firstError : ERROR_PATH_NOT_FOUND);
+    throw IoFailure(error, FailureText(error, shownPath));
 }
 
 NamedTemporaryFile::~NamedTemporaryFile() {
-    DeleteFileW(WidePath(state_->created).c_str());
+    DeleteFileW(WidePath(state_->path).c_str());
     delete state_;
 }
 

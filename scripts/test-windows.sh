@@ -21,6 +21,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 googletest cmake ninja-build \
     xvfb xauth openbox xdotool fonts-wine python3 python3-openpyxl readstat pspp
+# Wine maps Unix file names through the locale's character set: the names
+# in Greek, Cyrillic, Chinese and with an emoji below need a UTF-8 one (a
+# fresh Debian's root has the C locale).
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+    export LC_ALL=C.UTF-8
+fi
 linux=$(realpath -m "${QUENTRA_LINUX_BUILD:-build}/cli/quentra-convert")
 [ -x "$linux" ] || { echo "no Linux build of quentra-convert at $linux: run scripts/test.sh first" >&2; exit 1; }
 
@@ -38,6 +44,29 @@ fi
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUENTRA_GUI=ON \
     "${third_party[@]}"
 cmake --build build-win -j2
+
+# No function that takes a file name in the ANSI code page, whose "best
+# fit" turns a letter it lacks into a look-alike and so names another file,
+# is imported by either program: every name goes through the wide
+# functions. (The C library's _open, _stat64, fopen and remove stay
+# imported: the format library opens its scratch files with them, by the
+# short ASCII names the program gives it.)
+ansi_names='CreateFileA|CreateFile2A|MoveFileA|MoveFileExA|ReplaceFileA|CopyFileA|CopyFileExA|DeleteFileA|'
+ansi_names+='GetFileAttributesA|GetFileAttributesExA|SetFileAttributesA|GetFullPathNameA|GetLongPathNameA|'
+ansi_names+='GetShortPathNameA|GetTempPathA|GetTempFileNameA|FindFirstFileA|FindFirstFileExA|FindNextFileA|'
+ansi_names+='CreateDirectoryA|RemoveDirectoryA|SetCurrentDirectoryA|GetCurrentDirectoryA|'
+ansi_names+='GetOpenFileNameA|GetSaveFileNameA|DragQueryFileA|CommandLineToArgvA|GetCommandLineA|'
+ansi_names+='ShellExecuteA|MessageBoxA|SetWindowTextA|_fullpath|_access'
+for program in build-win/win32/quentra.exe build-win/cli/quentra-convert.exe; do
+    imported=$(x86_64-w64-mingw32-objdump -p "$program" |
+        awk '/DLL Name:/ { dll = $3 } /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ { print dll ":" $3 }')
+    [ -n "$imported" ] || { echo "no import table read from $program" >&2; exit 1; }
+    if found=$(grep -E ":($ansi_names)\$" <<<"$imported"); then
+        echo "$program imports functions that take ANSI file names: $(echo $found)" >&2
+        exit 1
+    fi
+    echo "imports: $(basename "$program") takes no file name through the ANSI functions"
+done
 
 . scripts/wine-display.sh
 wine_prefix_ready
@@ -152,7 +181,7 @@ compare() {
     shift 3
     for format in "${formats[@]}"; do
         [[ " $skip " != *" $format "* ]] || continue
-        local out=$folder/out.$format
+        local out=$folder/${stem:-out}.$format
         for build in linux windows; do
             rm -f "$out" "$work/$build.$format"
             set +e
@@ -233,5 +262,31 @@ long=$work/$(printf 'a%.0s' {1..100})/$(printf 'b%.0s' {1..100})/$(printf 'c%.0s
 mkdir -p "$long"
 cp samples/clinic-key.not "$long/clinic-key.not"
 compare "clinic-key.not at a path of ${#long} characters" "$long" "$long/clinic-key.not"
+# Folders and names in Greek, Cyrillic, Chinese and with an emoji, beyond
+# the ANSI code page: every format written under such a name, from a notes
+# file under one. (UTF-8 bytes: the scripts' own locale may not know them.)
+for script in $'\xce\x94\xce\xb5\xce\xb4\xce\xbf\xce\xbc\xce\xad\xce\xbd\xce\xb1' \
+    $'\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5' $'\xe6\x95\xb0\xe6\x8d\xae' \
+    $'\xf0\x9f\x93\x8b notes'; do
+    mkdir -p "$work/$script"
+    cp samples/clinic-record.not "$work/$script/$script.not"
+    stem="$script out" compare "clinic-record.not as $script" "$work/$script" "$work/$script/$script.not"
+done
+# The look-alike trap: U+03A9 (Omega) is "O" in the ANSI code page's best
+# fit. Converting the one must read it and write beside it, never the other.
+trap_folder=$work/look-alike
+mkdir "$trap_folder"
+omega=$'\xce\xa9'
+cp samples/clinic-record.not "$trap_folder/${omega}study.not"
+cp samples/clinic-key.not "$trap_folder/Ostudy.not"
+"$linux" -o "$work/omega.txt" "$trap_folder/${omega}study.not" >/dev/null
+(cd "$trap_folder" && wine "$windows" "${omega}study.not" >/dev/null && wine "$windows" -o "${omega}mega.txt" "${omega}study.not" >/dev/null)
+if cmp -s "$work/omega.txt" "$trap_folder/${omega}study.not.txt" && cmp -s "$work/omega.txt" "$trap_folder/${omega}mega.txt" &&
+    [ ! -e "$trap_folder/Ostudy.not.txt" ] && [ ! -e "$trap_folder/Omega.txt" ]; then
+    same=$((same + 1))
+else
+    differ=$((differ + 1))
+    echo "DIFFERS: the look-alike trap: $(ls "$trap_folder" | tr '\n' ' ')"
+fi
 echo "windows: $same passed, $differ failed (${#formats[@]} formats: ${formats[*]})"
 [ "$differ" -eq 0 ]

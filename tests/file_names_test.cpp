@@ -32,6 +32,10 @@ TEST(SplitNotesFileName, AtTheLastPlatformDelimiter) {
         {"\\\\server\\share\\a.b.not", "\\\\server\\share\\", "a.b.not"},
         {"a.b.not", "", "a.b.not"},
         {"C:\\Data/sub/study.not", "C:\\", "Data/sub/study.not"},
+        // UTF-8: Greek, Cyrillic, Chinese and an emoji, whose bytes are
+        // never a delimiter.
+        {"C:\\\xCE\xA9\xD0\x94\\\xE7\xA0\x94\xF0\x9F\x93\x8B.not", "C:\\\xCE\xA9\xD0\x94\\",
+         "\xE7\xA0\x94\xF0\x9F\x93\x8B.not"},
         {"", "", ""},
     };
 #else

@@ -92,18 +92,6 @@ Priority CurrentPriority() {
     }
 }
 
-std::string AsUtf8(const std::string &systemText) {
-    int wideLength =
-        MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, systemText.data(), static_cast<int>(systemText.size()), &wide[0],
-                        wideLength);
-    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &text[0], length, nullptr, nullptr);
-    return text;
-}
-
 #else
 
 int OpenDescriptorCount() {
@@ -127,8 +115,6 @@ Priority CurrentPriority() {
         return Priority::Other;
     }
 }
-
-std::string AsUtf8(const std::string &systemText) { return systemText; }
 
 std::string InChild(const std::function<std::string()> &body, bool unprivileged) {
     int channel[2];
@@ -189,7 +175,7 @@ Failure RunExpectingFailure(FakeWindow &window, const std::string &notes, const 
     } catch (const IoFailure &failure) {
         f.failed = true;
         f.errorNumber = failure.ErrorNumber();
-        f.text = AsUtf8(FailureReportText(failure.what()));
+        f.text = FailureReportText(failure.what());
     }
     return f;
 }

@@ -64,10 +64,6 @@ int OpenDescriptorCount();
 std::string InChild(const std::function<std::string()> &body, bool unprivileged = false);
 #endif
 
-// A failure text of the system's as UTF-8, to compare with our literals:
-// Windows hands them out in its 8-bit code page.
-std::string AsUtf8(const std::string &systemText);
-
 // Converts `notes` bytes in a fresh folder; gives back the output bytes
 // ("" when none was written), the window and what the run counted. A
 // small `chunkSize` cuts the notes into many chunks, parsed in pieces on

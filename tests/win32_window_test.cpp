@@ -5,6 +5,8 @@
 
 #include "unit1.h"
 
+#include "conversion/platform.h"
+#include "conversion/wide_names_win32.h"
 #include "test_support.h"
 
 #include <shlobj.h>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,11 +47,16 @@ struct BoxSeen {
     UINT type = 0;
 };
 
+// A text of the wide functions in UTF-8; nothing as "".
+std::string U8(const wchar_t *wide) {
+    return wide ? quentra::platform::NameFromWide(wide, std::wcslen(wide)) : std::string();
+}
+
 // "a\0b\0c\0d\0\0" as "a|b|c|d".
-std::string FilterText(const char *filter) {
+std::string FilterText(const wchar_t *filter) {
     std::string text;
-    for (const char *entry = filter; entry && *entry; entry += std::strlen(entry) + 1)
-        text += (text.empty() ? "" : "|") + std::string(entry);
+    for (const wchar_t *entry = filter; entry && *entry; entry += std::wcslen(entry) + 1)
+        text += (text.empty() ? "" : "|") + U8(entry);
     return text;
 }
 
@@ -82,24 +90,30 @@ class ScriptedDialogs : public Dialogs {
         return pickFirstItem ? first : 0;
     }
 
-    BOOL OpenFileName(OPENFILENAMEA &dialog) override { return Answer(dialog, false); }
-    BOOL SaveFileName(OPENFILENAMEA &dialog) override { return Answer(dialog, true); }
+    // The failure the next dialog ends with instead of an answer, as a
+    // system dialog that refuses the name it was opened on.
+    DWORD refusal = 0;
+    DWORD lastFailure = 0;
+
+    BOOL OpenFileName(OPENFILENAMEW &dialog) override { return Answer(dialog, false); }
+    BOOL SaveFileName(OPENFILENAMEW &dialog) override { return Answer(dialog, true); }
+    DWORD DialogFailure() override { return lastFailure; }
     int ShowBox(HWND owner, const char *text, const char *caption, UINT type) override {
         boxes.push_back({owner, text, caption, type});
         return IDOK;
     }
 
   private:
-    BOOL Answer(OPENFILENAMEA &dialog, bool save) {
+    BOOL Answer(OPENFILENAMEW &dialog, bool save) {
         DialogSeen seen;
         seen.save = save;
         seen.owner = dialog.hwndOwner;
-        seen.title = dialog.lpstrTitle ? dialog.lpstrTitle : "";
+        seen.title = U8(dialog.lpstrTitle);
         seen.filter = FilterText(dialog.lpstrFilter);
         seen.filterIndex = dialog.nFilterIndex;
-        seen.fileName = dialog.lpstrFile;
-        seen.initialDir = dialog.lpstrInitialDir ? dialog.lpstrInitialDir : "";
-        seen.defaultExtension = dialog.lpstrDefExt ? dialog.lpstrDefExt : "";
+        seen.fileName = U8(dialog.lpstrFile);
+        seen.initialDir = U8(dialog.lpstrInitialDir);
+        seen.defaultExtension = U8(dialog.lpstrDefExt);
         seen.flags = dialog.Flags;
         seen.hooked = dialog.lpfnHook != nullptr;
         dialogs.push_back(seen);
@@ -112,6 +126,10 @@ class ScriptedDialogs : public Dialogs {
             failure = nullptr;
             fail();
         }
+        lastFailure = refusal;
+        refusal = 0;
+        if (lastFailure != 0)
+            return FALSE;
         if (answers.empty()) {
             ADD_FAILURE() << "a file dialog opened that the test did not expect";
             return FALSE;
@@ -120,17 +138,19 @@ class ScriptedDialogs : public Dialogs {
         answers.pop_front();
         if (!answer)
             return FALSE;
-        EXPECT_LT(answer->size(), dialog.nMaxFile);
-        answer->copy(dialog.lpstrFile, answer->size());
-        dialog.lpstrFile[answer->size()] = '\0';
+        const std::wstring wide = quentra::platform::WideName(*answer);
+        EXPECT_LT(wide.size(), dialog.nMaxFile);
+        wide.copy(dialog.lpstrFile, wide.size());
+        dialog.lpstrFile[wide.size()] = L'\0';
         return TRUE;
     }
 };
 
+// What a window shows, in UTF-8.
 std::string Text(HWND window) {
-    std::string text(GetWindowTextLengthA(window), '\0');
-    text.resize(GetWindowTextA(window, text.data(), static_cast<int>(text.size() + 1)));
-    return text;
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return U8(text.c_str());
 }
 
 // The summary of a fixture as Label8 holds it: its fixture has a line feed
@@ -685,6 +705,21 @@ HDROP DropOf(const std::vector<std::string> &names) {
     return static_cast<HDROP>(memory);
 }
 
+// The same with the names in UTF-16, as Explorer drops them.
+HDROP WideDropOf(const std::vector<std::string> &names) {
+    std::wstring list;
+    for (const std::string &name : names)
+        list += quentra::platform::WideName(name) + L'\0';
+    list += L'\0';
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto *drop = static_cast<DROPFILES *>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(drop + 1, list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
 TEST_F(Win32Window, DroppedFileIsTakenLikeAChosenOne) {
     const std::string notes = WriteNotes("dropped.not", Fixture("example1.not"));
     SendMessageA(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({dir.Path(), notes})), 0);
@@ -713,6 +748,116 @@ TEST_F(Win32Window, NotesFileNamedOnTheCommandLineIsTakenWithItsFullPath) {
     EXPECT_EQ(form->Choice().OutputFileName(), notes + ".txt");
     EXPECT_EQ(GetFocus(), form->Button2);
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// Bytes written to, and read from, a file named in UTF-8, through the
+// platform layer's wide functions (the test's own streams open names in the
+// ANSI code page).
+void WriteNamed(const std::string &name, const std::string &bytes) {
+    quentra::platform::OutputFile file(name);
+    file.Write(bytes.data(), bytes.size());
+    file.Close();
+}
+std::string ReadNamed(const std::string &name) {
+    quentra::platform::InputFile file(name);
+    std::string bytes;
+    char buffer[4096];
+    while (std::size_t n = file.Read(buffer, sizeof buffer))
+        bytes.append(buffer, n);
+    file.Close();
+    return bytes;
+}
+bool ExistsNamed(const std::string &name) { return quentra::platform::IdentityOf(name).has_value(); }
+
+// Names beyond the ANSI code page: the file chosen is the one read, the
+// proposal is built from its name, and a look-alike beside it ("Ostudy.not"
+// for "Ωstudy.not", as the ANSI functions' best fit would take it) is
+// neither read nor written. Greek, Cyrillic, Chinese and an emoji, in the
+// folder and in the name, on the command line, in the dialog and dropped.
+TEST_F(Win32Window, NamesInAnyScriptAreTheFilesChosen) {
+    const std::string folder =
+        Path("\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBD\xD1\x8B\xD0\xB5 \xE6\x95\xB0\xE6\x8D\xAE");
+    ASSERT_TRUE(CreateDirectoryW(quentra::platform::WideName(folder).c_str(), nullptr));
+    const std::string omega = folder + "\\\xCE\xA9study \xF0\x9F\x93\x8B.not";
+    const std::string lookAlike = folder + "\\Ostudy \xF0\x9F\x93\x8B.not";
+    WriteNamed(omega, Fixture("example1.not"));
+    WriteNamed(lookAlike, Fixture("example2.not"));
+
+    const struct {
+        const char *how;
+        std::function<void()> take;
+    } ways[] = {
+        {"the open dialog", [&] { ChooseNotes(omega); }},
+        {"the command line", [&] { form->OpenNotesFile(omega); }},
+        {"a drop",
+         [&] {
+             SendMessageW(form->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(WideDropOf({omega})), 0);
+         }},
+    };
+    for (const auto &way : ways) {
+        Create(96);
+        way.take();
+        EXPECT_EQ(Text(form->Label5), omega) << way.how;
+        EXPECT_EQ(form->Choice().OutputFileName(), omega + ".txt") << way.how;
+        ChooseOutput(std::nullopt);
+        EXPECT_EQ(dialogs.dialogs.back().fileName, omega + ".txt") << way.how;
+        EXPECT_EQ(dialogs.dialogs.back().initialDir, folder + "\\") << way.how;
+        EXPECT_EQ(Text(form->Label6), omega + ".txt") << way.how;
+        Click(form->Button3);
+        EXPECT_TRUE(dialogs.boxes.empty())
+            << way.how << ": " << (dialogs.boxes.empty() ? "" : dialogs.boxes[0].text);
+        EXPECT_EQ(ReadNamed(omega + ".txt"), Fixture("example1.txt")) << way.how;
+        EXPECT_FALSE(ExistsNamed(lookAlike + ".txt")) << way.how;
+        DeleteFileW(quentra::platform::WideName(omega + ".txt").c_str());
+    }
+    // A message names the file as it is.
+    Create(96);
+    const std::string missing = folder + "\\\xCE\xA9missing.not";
+    ChooseNotes(missing);
+    ChooseOutput(std::nullopt);
+    Click(form->Button3);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, "Datei nicht gefunden.");
+    EXPECT_EQ(ReadNamed(lookAlike), Fixture("example2.not"));
+    for (const std::string &name : {omega, lookAlike})
+        DeleteFileW(quentra::platform::WideName(name).c_str());
+    RemoveDirectoryW(quentra::platform::WideName(folder).c_str());
+}
+
+// A dialog that refuses the name it opens on (the system's, for a name
+// longer than it takes) is Cancel, and the window says what happened: the
+// save dialog's accepts the proposal; the open dialog's changes nothing.
+// The labels show the end of a long name, its file's name, and hold it
+// whole.
+TEST_F(Win32Window, ARefusingDialogIsCancelAndLongNamesKeepTheirEndInView) {
+    std::string notes = "C:\\";
+    for (char c : {'a', 'b', 'c'})
+        notes += std::string(95, c) + "\\";
+    notes += "\xCE\xA9study.not";
+    ASSERT_GT(notes.size(), 300u);
+    form->OpenNotesFile(notes);
+    EXPECT_EQ(form->Choice().NotesFileName(), notes);
+    dialogs.refusal = FNERR_INVALIDFILENAME;
+    Click(form->Button2);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(dialogs.boxes[0].text.find(notes + ".txt"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_NE(dialogs.boxes[0].text.find("kept as proposed"), std::string::npos) << dialogs.boxes[0].text;
+    EXPECT_EQ(form->Caption(quentra::Label::Label6), notes + ".txt");
+    EXPECT_EQ(GetFocus(), form->Button3);
+    for (HWND label : {form->Label5, form->Label6}) {
+        const std::string shown = Text(label);
+        const std::string end = label == form->Label5 ? "\xCE\xA9study.not" : "\xCE\xA9study.not.txt";
+        EXPECT_EQ(shown.substr(0, 3), "C:\\") << shown;
+        EXPECT_NE(shown.find('\r'), std::string::npos) << shown; // two lines
+        EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+    }
+    EXPECT_EQ(form->Caption(quentra::Label::Label5), notes);
+
+    dialogs.refusal = FNERR_INVALIDFILENAME;
+    Click(form->Button1);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_NE(dialogs.boxes[1].text.find("stays as it is"), std::string::npos) << dialogs.boxes[1].text;
+    EXPECT_EQ(form->Caption(quentra::Label::Label6), notes + ".txt");
 }
 
 } // namespace

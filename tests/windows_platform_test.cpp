@@ -5,6 +5,7 @@
 // files.
 
 #include "conversion/formats/output_formats.h"
+#include "conversion/wide_names_win32.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(WindowsPlatform, FailureTextsOfWindowsErrorNumbers) {
         {ERROR_SHARING_VIOLATION, "E/A-Fehler 32"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AsUtf8(platform::FailureText(c.error, "x")), c.text) << c.error;
+        EXPECT_EQ(platform::FailureText(c.error, "x"), c.text) << c.error;
 }
 
 TEST(WindowsPlatform, PriorityClasses) {
@@ -159,19 +160,20 @@ std::string ReadWide(const std::wstring &path) {
 
 TEST_F(ConversionRunTest, NamesLongerThanMaxPath) {
     // Three folders of 90 characters below the temporary folder: the notes
-    // file's name is over 300 characters. Where the ANSI code page is
-    // Windows-1252, one folder's name has a letter beyond ASCII, 0xE9 there.
+    // file's name is over 300 characters. One folder's name has letters
+    // beyond ASCII, one of them beyond every Western code page (U+03A9
+    // GREEK CAPITAL LETTER OMEGA), named in UTF-8 as the library takes
+    // names.
     TempDir dir;
-    bool westernEuropean = GetACP() == 1252;
     std::string narrow = dir.Path();
     std::wstring wide(narrow.begin(), narrow.end()); // the temporary folder: ASCII here
     std::vector<std::wstring> folders;
     for (char c : {'a', 'b', 'c'}) {
         std::string name(90, c);
         std::wstring wideName(90, static_cast<wchar_t>(c));
-        if (c == 'b' && westernEuropean) {
-            name[45] = '\xE9';
-            wideName[45] = L'\u00E9';
+        if (c == 'b') {
+            name.replace(45, 2, "\xC3\xA9\xCE\xA9");
+            wideName.replace(45, 2, L"\u00E9\u03A9");
         }
         narrow += "/" + name;
         wide += L"/" + wideName;
@@ -252,12 +254,82 @@ TEST_F(ConversionRunTest, NamesLongerThanMaxPath) {
 
 TEST(WindowsPlatform, TemporaryFolder) {
     // The user's temporary folder, as the system gives it, and a folder.
-    char folder[MAX_PATH + 1];
-    DWORD length = GetTempPathA(MAX_PATH + 1, folder);
+    wchar_t folder[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     ASSERT_GT(length, 0u);
     std::string temporary = platform::TemporaryFolder();
     EXPECT_TRUE(platform::IsFolder(temporary)) << temporary;
-    EXPECT_TRUE(platform::SameExistingFile(temporary, folder)) << temporary;
+    EXPECT_EQ(platform::WideName(temporary), std::wstring(folder, length));
+}
+
+// Names in UTF-8 and the system's UTF-16, both ways: every script, and the
+// unpaired surrogates NTFS allows in a name, carried as their three bytes.
+// The UTF-16 units are written out by hand.
+TEST(WindowsPlatform, NamesInUtf8AndUtf16) {
+    const struct {
+        const char *utf8;
+        std::wstring wide;
+    } cases[] = {
+        {"study.not", L"study.not"},
+        {"\xC3\xA9t\xC3\xA9", {0x00E9, L't', 0x00E9}},
+        {"\xCE\xA9study", {0x03A9, L's', L't', L'u', L'd', L'y'}},
+        {"\xD0\x94\xE6\x95\xB0", {0x0414, 0x6570}},
+        {"\xF0\x9F\x93\x8B", {0xD83D, 0xDCCB}},
+        {"a\xED\xA0\xBD"
+         "b",
+         {L'a', 0xD83D, L'b'}},     // a high surrogate alone
+        {"\xED\xB3\x8B", {0xDCCB}}, // a low one alone
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(platform::WideName(c.utf8) == c.wide) << c.utf8;
+        EXPECT_EQ(platform::NameFromWide(c.wide), c.utf8);
+    }
+    // Bytes that are no UTF-8 name no file: nothing is opened in their
+    // place, and the failure says the name is invalid.
+    for (const char *bad : {"\xE9t\xE9.not", "\xC0\xAF", "\xE0\x80\xAF", "\xF4\x90\x80\x80", "\xCE"}) {
+        EXPECT_FALSE(platform::IsWideName(bad)) << bad;
+        try {
+            platform::InputFile file(bad);
+            ADD_FAILURE() << bad << " opened";
+        } catch (const IoFailure &failure) {
+            EXPECT_EQ(failure.ErrorNumber(), ERROR_INVALID_NAME);
+            EXPECT_EQ(FailureReportText(failure.what()), "Ung\xC3\xBCltiger Dateiname.");
+        }
+        EXPECT_FALSE(platform::IdentityOf(bad).has_value());
+    }
+}
+
+// The libraries open files by 8-bit name through the ANSI functions: the
+// file handed to them has a short ASCII name, in the folder asked for where
+// that has one, else in a temporary folder; it is gone with its holder.
+TEST(WindowsPlatform, NamedTemporaryFilesHaveAsciiNames) {
+    TempDir dir;
+    const std::string script = dir.Path() + "\\\xCE\xA9\xD0\x94\xE6\x95\xB0\xF0\x9F\x93\x8B";
+    ASSERT_TRUE(CreateDirectoryW(platform::WideName(script).c_str(), nullptr));
+    const std::string longAscii = dir.Path() + "\\" + std::string(240 - dir.Path().size(), 'a');
+    ASSERT_TRUE(CreateDirectoryW(platform::WideName(longAscii).c_str(), nullptr));
+    const struct {
+        std::string folder;
+        bool there; // the file is made in that folder
+    } cases[] = {{dir.Path(), true}, {script, false}, {longAscii, false}};
+    for (const auto &c : cases) {
+        std::string path;
+        {
+            platform::NamedTemporaryFile file(c.folder, ".xlsx", "shown.xlsx");
+            path = file.Path();
+            for (char byte : path)
+                EXPECT_LT(static_cast<unsigned char>(byte), 0x80) << path;
+            EXPECT_LT(path.size(), static_cast<std::size_t>(MAX_PATH - 16)) << path;
+            EXPECT_EQ(path.compare(0, file.Folder().size(), file.Folder()), 0) << path;
+            EXPECT_EQ(path.substr(path.size() - 5), ".xlsx");
+            EXPECT_EQ(path.compare(0, c.folder.size() + 1, c.folder + "\\") == 0, c.there) << path;
+            // The ANSI functions open it as it is named.
+            EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << path;
+        }
+        EXPECT_FALSE(platform::IdentityOf(path).has_value()) << path;
+    }
+    RemoveDirectoryW(platform::WideName(script).c_str());
+    RemoveDirectoryW(platform::WideName(longAscii).c_str());
 }
 
 } // namespace

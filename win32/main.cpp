@@ -7,13 +7,37 @@
 
 #include "conversion/main_window.h"
 #include "conversion/platform.h"
+#include "conversion/wide_names_win32.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <exception>
 #include <string>
+#include <vector>
+
+namespace {
+
+// The arguments in UTF-8, from the system's UTF-16 command line, as
+// Explorer's "Open with" passes a notes file: the C library's own, in the
+// ANSI code page, would have a letter it lacks as a look-alike, and name
+// another file.
+std::vector<std::string> Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(quentra::platform::NameFromWide(wide[i], std::wcslen(wide[i])));
+    LocalFree(wide);
+    return arguments;
+}
+
+} // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     // The visual style of the buttons (the manifest asks for common
@@ -27,12 +51,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
     ReleaseDC(nullptr, screen);
 
     Dialogs dialogs;
-    // The arguments in the system code page, as Explorer's "Open with"
-    // passes a notes file. A window program has no console to answer on, so
-    // help and usage errors are boxes.
+    // A window program has no console to answer on, so help and usage
+    // errors are boxes.
+    const std::vector<std::string> arguments = Arguments();
     const char *notesFile = nullptr;
-    for (int i = 1; i < __argc; ++i) {
-        const char *argument = __argv[i];
+    for (const std::string &each : arguments) {
+        const char *argument = each.c_str();
         if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "/?") == 0) {
             dialogs.ShowBox(nullptr, quentra::main_window::kUsage, kApplicationTitle, MB_OK);
             return 0;

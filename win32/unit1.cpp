@@ -4,12 +4,15 @@
 #include "quentra_version.h"
 
 #include "conversion/platform.h"
+#include "conversion/wide_names_win32.h"
 
 #include <dlgs.h>
 #include <shellapi.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -21,17 +24,39 @@ namespace main_window = quentra::main_window;
 
 namespace {
 
+// 8-bit text in the system code page (the summary) as the wide functions
+// show it: as the ANSI functions would.
+std::wstring FromCodePage(const std::string &text) {
+    if (text.empty())
+        return std::wstring();
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+// A text of ours (a file name, a message, a caption) as the wide functions
+// show it: UTF-8, or, where it is not, 8-bit text in the system code page.
+std::wstring Shown(const std::string &text) {
+    if (quentra::platform::IsWideName(text))
+        return quentra::platform::WideName(text);
+    return FromCodePage(text);
+}
+
+// A text from the wide functions (a name, a caption) in UTF-8.
+std::string Utf8(const wchar_t *wide) { return quentra::platform::NameFromWide(wide, std::wcslen(wide)); }
+
 // A filter of the common dialogs: "name\0pattern\0" for each entry, and a
 // NUL at its end.
-template <class Entries> std::string DialogFilter(const Entries &entries) {
-    std::string filter;
+template <class Entries> std::wstring DialogFilter(const Entries &entries) {
+    std::wstring filter;
     for (const auto &entry : entries) {
-        filter += entry.name;
-        filter += '\0';
-        filter += entry.pattern;
-        filter += '\0';
+        filter += Shown(entry.name);
+        filter += L'\0';
+        filter += Shown(entry.pattern);
+        filter += L'\0';
     }
-    return filter + '\0';
+    return filter + L'\0';
 }
 
 // The hook of the save dialog. Choosing another type swaps the extension
@@ -40,7 +65,7 @@ template <class Entries> std::string DialogFilter(const Entries &entries) {
 UINT_PTR CALLBACK SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_NOTIFY)
         return 0;
-    const auto *notice = reinterpret_cast<const OFNOTIFYA *>(lParam);
+    const auto *notice = reinterpret_cast<const OFNOTIFYW *>(lParam);
     if (notice->hdr.code != CDN_TYPECHANGE)
         return 0;
     const DWORD index = notice->lpOFN->nFilterIndex;
@@ -48,34 +73,40 @@ UINT_PTR CALLBACK SaveDialogHook(HWND hook, UINT message, WPARAM, LPARAM lParam)
         return 0;
     const main_window::SaveEntry &entry = main_window::kSaveFilter[index - 1];
     HWND dialog = GetParent(hook);
-    CommDlg_OpenSave_SetDefExt(dialog, entry.extension);
-    const LRESULT length = CommDlg_OpenSave_GetSpec(dialog, nullptr, 0);
+    // The wide messages: the macros of commdlg.h send the ANSI ones.
+    const std::wstring extension = Shown(entry.extension);
+    SendMessageW(dialog, CDM_SETDEFEXT, 0, reinterpret_cast<LPARAM>(extension.c_str()));
+    const LRESULT length = SendMessageW(dialog, CDM_GETSPEC, 0, 0);
     if (length <= 0)
         return 0;
-    std::string name(static_cast<std::size_t>(length), '\0');
-    CommDlg_OpenSave_GetSpec(dialog, name.data(), static_cast<int>(length));
-    name.resize(std::strlen(name.c_str()));
+    std::wstring wideName(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(dialog, CDM_GETSPEC, static_cast<WPARAM>(wideName.size()),
+                 reinterpret_cast<LPARAM>(wideName.data()));
+    const std::string name = Utf8(wideName.c_str());
     const std::string swapped = main_window::SwapExtension(name, entry.format);
     if (swapped != name) {
         // The name field: a combo box in the newer layout, an edit field in
         // the older one.
-        CommDlg_OpenSave_SetControlText(dialog, cmb13, swapped.c_str());
-        CommDlg_OpenSave_SetControlText(dialog, edt1, swapped.c_str());
+        const std::wstring wideSwapped = Shown(swapped);
+        SendMessageW(dialog, CDM_SETCONTROLTEXT, cmb13, reinterpret_cast<LPARAM>(wideSwapped.c_str()));
+        SendMessageW(dialog, CDM_SETCONTROLTEXT, edt1, reinterpret_cast<LPARAM>(wideSwapped.c_str()));
     }
     return 0;
 }
 
 // A common file dialog's settings, with the buffer for its file name,
-// which holds `fileName` to start from; its room is far beyond any path the
-// ANSI entry points can return.
+// which holds `fileName` to start from; its room is that of the longest
+// path the system has (32767 UTF-16 units).
 struct FileDialog {
-    FileDialog(HWND owner, const char *title, const char *filter, const std::string &fileName)
-        : name(fileName.size() + 32768, '\0') {
-        fileName.copy(name.data(), fileName.size());
+    FileDialog(HWND owner, const char *dialogTitle, std::wstring dialogFilter, const std::string &fileName)
+        : title(Shown(dialogTitle)), filter(std::move(dialogFilter)) {
+        const std::wstring wide = Shown(fileName);
+        name.assign(wide.size() + 32768, L'\0');
+        wide.copy(name.data(), wide.size());
         settings.lStructSize = sizeof settings;
         settings.hwndOwner = owner;
-        settings.lpstrTitle = title;
-        settings.lpstrFilter = filter;
+        settings.lpstrTitle = title.c_str();
+        settings.lpstrFilter = filter.c_str();
         settings.nFilterIndex = 1;
         settings.lpstrFile = name.data();
         settings.nMaxFile = static_cast<DWORD>(name.size());
@@ -85,12 +116,23 @@ struct FileDialog {
 
     // The name the dialog was confirmed with, or nullopt when cancelled.
     std::optional<std::string> Result(BOOL confirmed) const {
-        return confirmed ? std::optional<std::string>(name.data()) : std::nullopt;
+        return confirmed ? std::optional<std::string>(Utf8(name.data())) : std::nullopt;
     }
 
-    std::vector<char> name;
-    OPENFILENAMEA settings{};
+    std::wstring title;
+    std::wstring filter;
+    std::wstring initialDir;
+    std::wstring defaultExtension;
+    std::vector<wchar_t> name;
+    OPENFILENAMEW settings{};
 };
+
+// The message for a file dialog that did not open on a name, or refused
+// it: what the window does instead.
+std::string DialogRefusedMessage(const std::string &name, DWORD failure, const char *instead) {
+    return "The file dialog cannot show\r" + name + "\r(its failure " + std::to_string(failure) + "). " +
+           instead;
+}
 
 // A text of the conversion as a control shows it: a NUL byte would end the
 // text there, so it is shown as a space.
@@ -101,31 +143,36 @@ std::string Displayed(std::string text) {
     return text;
 }
 
-// A letter in upper case, by the rules of the system's code page.
-char UpperCase(char letter) {
-    // CharUpperA takes a single character in the low word of the pointer.
-    auto single = static_cast<UINT_PTR>(static_cast<unsigned char>(letter));
-    return static_cast<char>(reinterpret_cast<UINT_PTR>(CharUpperA(reinterpret_cast<LPSTR>(single))));
+// A letter in upper case, by the system's rules.
+wchar_t UpperCase(wchar_t letter) {
+    // CharUpperW takes a single character in the low word of the pointer.
+    auto single = static_cast<UINT_PTR>(letter);
+    return static_cast<wchar_t>(reinterpret_cast<UINT_PTR>(CharUpperW(reinterpret_cast<LPWSTR>(single))));
 }
 
 } // namespace
 
+int Dialogs::ShowBox(HWND owner, const char *text, const char *caption, UINT type) {
+    return ::MessageBoxW(owner, Shown(text).c_str(), Shown(caption).c_str(), type);
+}
+
 TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
     : instance_(instance), dialogs_(dialogs), dpi_(dpi) {
-    WNDCLASSEXA windowClass{};
+    const std::wstring className = Shown(kFormClassName);
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    if (!GetClassInfoExA(instance, kFormClassName, &windowClass)) {
+    if (!GetClassInfoExW(instance, className.c_str(), &windowClass)) {
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = WindowProcedure;
         windowClass.hInstance = instance;
-        windowClass.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(1));
+        windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
         windowClass.hIconSm =
-            static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON,
+            static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
                                           GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-        windowClass.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = kFormClassName;
-        RegisterClassExA(&windowClass);
+        windowClass.lpszClassName = className.c_str();
+        RegisterClassExW(&windowClass);
     }
 
     // The family tells the font mapper what to take where a face is
@@ -143,9 +190,9 @@ TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
     const DWORD extendedStyle = WS_EX_ACCEPTFILES;
     RECT frame{0, 0, Scaled(main_window::kClientWidth), Scaled(main_window::kClientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
-    handle_ = CreateWindowExA(extendedStyle, kFormClassName, kFormCaption, style, main_window::kLeft,
-                              main_window::kTop, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                              nullptr, instance, this);
+    handle_ = CreateWindowExW(extendedStyle, className.c_str(), Shown(kFormCaption).c_str(), style,
+                              main_window::kLeft, main_window::kTop, frame.right - frame.left,
+                              frame.bottom - frame.top, nullptr, nullptr, instance, this);
     if (!handle_) {
         const DWORD error = GetLastError();
         DeleteFonts();
@@ -174,16 +221,18 @@ void TForm1::DeleteFonts() {
 HFONT TForm1::MakeFont(const char *face, int pixelHeight, BYTE charset, BYTE pitchAndFamily) const {
     // A negative height is the character height without the internal
     // leading: 11 pixels is 8 points at 96 pixels per inch.
-    return CreateFontA(-Scaled(pixelHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, charset,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face);
+    return CreateFontW(-Scaled(pixelHeight), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, charset,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily,
+                       Shown(face).c_str());
 }
 
 HWND TForm1::CreateControl(const char *className, const char *caption, DWORD style, int id, int left, int top,
                            int width, int height, HFONT font) {
-    HWND control = CreateWindowExA(0, className, caption, WS_CHILD | WS_VISIBLE | style, Scaled(left),
-                                   Scaled(top), Scaled(width), Scaled(height), handle_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
-    SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    HWND control =
+        CreateWindowExW(0, Shown(className).c_str(), Shown(caption).c_str(), WS_CHILD | WS_VISIBLE | style,
+                        Scaled(left), Scaled(top), Scaled(width), Scaled(height), handle_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return control;
 }
 
@@ -225,7 +274,8 @@ void TForm1::CreateControls() {
     HDC dc = GetDC(Label7);
     HGDIOBJ previous = SelectObject(dc, largeFont_);
     RECT text{0, 0, 0, 0};
-    DrawTextA(dc, main_window::TitleText(), -1, &text, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, Shown(main_window::TitleText()).c_str(), -1, &text,
+              DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, previous);
     ReleaseDC(Label7, dc);
     SetWindowPos(Label7, nullptr, 0, 0, text.right, text.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -233,18 +283,18 @@ void TForm1::CreateControls() {
 
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
-        auto *create = reinterpret_cast<CREATESTRUCTA *>(lParam);
+        auto *create = reinterpret_cast<CREATESTRUCTW *>(lParam);
         auto *form = static_cast<TForm1 *>(create->lpCreateParams);
         form->handle_ = window;
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
-    auto *form = reinterpret_cast<TForm1 *>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto *form = reinterpret_cast<TForm1 *>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!form)
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         form->handle_ = nullptr;
-        return DefWindowProcA(window, message, wParam, lParam);
+        return DefWindowProcW(window, message, wParam, lParam);
     }
     return form->Handle(message, wParam, lParam);
 }
@@ -310,14 +360,14 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         PostQuitMessage(0);
         return 0;
     }
-    return DefWindowProcA(handle_, message, wParam, lParam);
+    return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
-HWND TForm1::AcceleratedButton(char key) const {
+HWND TForm1::AcceleratedButton(wchar_t key) const {
     for (HWND button : {Button1, Button2, Button3, Button4}) {
-        char caption[64];
-        GetWindowTextA(button, caption, sizeof caption);
-        const char *marked = std::strchr(caption, '&');
+        wchar_t caption[64];
+        GetWindowTextW(button, caption, 64);
+        const wchar_t *marked = std::wcschr(caption, L'&');
         if (marked && marked[1] && UpperCase(marked[1]) == UpperCase(key))
             return button;
     }
@@ -339,13 +389,13 @@ bool TForm1::DialogMessage(MSG &message) {
     // focus where it was.
     if ((message.message == WM_SYSCHAR || message.message == WM_CHAR) &&
         (message.hwnd == handle_ || IsChild(handle_, message.hwnd)) && IsWindowEnabled(handle_)) {
-        if (HWND button = AcceleratedButton(static_cast<char>(message.wParam))) {
-            SendMessageA(handle_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+        if (HWND button = AcceleratedButton(static_cast<wchar_t>(message.wParam))) {
+            SendMessageW(handle_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                          reinterpret_cast<LPARAM>(button));
             return true;
         }
     }
-    return IsDialogMessageA(handle_, &message);
+    return IsDialogMessageW(handle_, &message);
 }
 
 template <class Handler> void TForm1::Guarded(Handler handler) {
@@ -357,27 +407,43 @@ template <class Handler> void TForm1::Guarded(Handler handler) {
 
 void TForm1::Button1Click() {
     // The last choice is offered again.
-    const std::string filter = DialogFilter(main_window::kOpenFilter);
-    FileDialog open(handle_, main_window::kOpenDialogTitle, filter.c_str(), choice_.NotesFileName());
+    FileDialog open(handle_, main_window::kOpenDialogTitle, DialogFilter(main_window::kOpenFilter),
+                    choice_.NotesFileName());
     // A name that does not exist is taken too: the conversion reports it.
     open.settings.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
-    choice_.TakeNotesFile(*this, open.Result(dialogs_.OpenFileName(open.settings)));
+    const BOOL confirmed = dialogs_.OpenFileName(open.settings);
+    // A dialog that refuses the name it is opened on (one longer than it
+    // takes) changes nothing, as Cancel does, and says so.
+    if (!confirmed)
+        if (const DWORD failure = dialogs_.DialogFailure())
+            ShowMessage(
+                DialogRefusedMessage(choice_.NotesFileName(), failure, "The notes file stays as it is."));
+    choice_.TakeNotesFile(*this, open.Result(confirmed));
 }
 
 void TForm1::Button2Click() {
     if (!choice_.MayChooseOutputFile(*this))
         return;
-    const std::string filter = DialogFilter(main_window::kSaveFilter);
-    FileDialog save(handle_, main_window::kSaveDialogTitle, filter.c_str(), choice_.OutputFileName());
-    save.settings.lpstrInitialDir = choice_.NotesFolder().empty() ? nullptr : choice_.NotesFolder().c_str();
+    FileDialog save(handle_, main_window::kSaveDialogTitle, DialogFilter(main_window::kSaveFilter),
+                    choice_.OutputFileName());
+    save.initialDir = Shown(choice_.NotesFolder());
+    save.settings.lpstrInitialDir = save.initialDir.empty() ? nullptr : save.initialDir.c_str();
     // The entry of the current format: the first one for the proposal.
     const main_window::SaveEntry &current = main_window::SaveEntryOf(choice_.OutputFormat());
     save.settings.nFilterIndex = static_cast<DWORD>(main_window::SaveEntryIndex(choice_.OutputFormat()) + 1);
-    save.settings.lpstrDefExt = current.extension;
+    save.defaultExtension = Shown(current.extension);
+    save.settings.lpstrDefExt = save.defaultExtension.c_str();
     save.settings.Flags =
         OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_ENABLEHOOK;
     save.settings.lpfnHook = SaveDialogHook;
     const BOOL confirmed = dialogs_.SaveFileName(save.settings);
+    // A dialog that refuses the name it is opened on (one longer than it
+    // takes) is taken as Cancel, which accepts the current name, and says
+    // so.
+    if (!confirmed)
+        if (const DWORD failure = dialogs_.DialogFailure())
+            ShowMessage(DialogRefusedMessage(choice_.OutputFileName(), failure,
+                                             "The output file is kept as proposed."));
     const DWORD entry = save.settings.nFilterIndex;
     choice_.TakeOutputFile(*this, save.Result(confirmed),
                            entry >= 1 && entry <= main_window::kSaveFilter.size()
@@ -416,15 +482,15 @@ void TForm1::SummaryMenu(LPARAM screenPoint) {
     if (!PtInRect(&summary, at))
         return;
     HMENU menu = CreatePopupMenu();
-    AppendMenuA(menu, MF_STRING | (summary_.empty() ? MF_GRAYED : 0), kCopySummary,
-                main_window::kCopyCommand);
+    AppendMenuW(menu, MF_STRING | (summary_.empty() ? MF_GRAYED : 0), kCopySummary,
+                Shown(main_window::kCopyCommand).c_str());
     const UINT command = dialogs_.ShowMenu(menu, at.x, at.y, handle_);
     DestroyMenu(menu);
     if (command == kCopySummary)
         CopySummary();
 }
 
-void TForm1::Button4Click() { SendMessageA(handle_, WM_CLOSE, 0, 0); }
+void TForm1::Button4Click() { SendMessageW(handle_, WM_CLOSE, 0, 0); }
 
 void TForm1::OpenNotesFile(const std::string &fileName) {
     Guarded([this, &fileName] { choice_.TakeNotesFile(*this, quentra::platform::FullPathName(fileName)); });
@@ -432,11 +498,11 @@ void TForm1::OpenNotesFile(const std::string &fileName) {
 
 void TForm1::DroppedFiles(HDROP drop) {
     std::vector<std::string> names;
-    const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < count; ++i) {
-        std::string name(DragQueryFileA(drop, i, nullptr, 0), '\0');
-        DragQueryFileA(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
-        names.push_back(name);
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size()));
+        names.push_back(Utf8(name.c_str()));
     }
     DragFinish(drop);
     if (std::optional<std::string> notes = quentra::DroppedNotesFile(names))
@@ -444,19 +510,64 @@ void TForm1::DroppedFiles(HDROP drop) {
 }
 
 std::string TForm1::Caption(quentra::Label label) const {
-    HWND control = label == quentra::Label::Label5 ? Label5 : Label6;
-    std::string text(GetWindowTextLengthA(control), '\0');
-    text.resize(GetWindowTextA(control, text.data(), static_cast<int>(text.size() + 1)));
-    return text;
+    return captions_[label == quentra::Label::Label5 ? 0 : 1];
 }
 
 void TForm1::SetCaption(quentra::Label label, const std::string &text) {
-    SetWindowTextA(label == quentra::Label::Label5 ? Label5 : Label6, text.c_str());
+    captions_[label == quentra::Label::Label5 ? 0 : 1] = text;
+    ShowCaption(label == quentra::Label::Label5 ? Label5 : Label6, text);
+}
+
+void TForm1::ShowCaption(HWND label, const std::string &text) {
+    const std::wstring whole = Shown(text);
+    RECT area;
+    GetClientRect(label, &area);
+    HDC dc = GetDC(label);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    auto width = [dc](const std::wstring &line) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32W(dc, line.c_str(), static_cast<int>(line.size()), &size);
+        return size.cx;
+    };
+    // The longest start of `line` that fits the label's width.
+    auto fitting = [&](const std::wstring &line) {
+        std::size_t low = 0, high = line.size();
+        while (low < high) {
+            const std::size_t middle = (low + high + 1) / 2;
+            if (width(line.substr(0, middle)) <= area.right)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return low;
+    };
+    std::wstring shown = whole;
+    TEXTMETRICW metrics;
+    GetTextMetricsW(dc, &metrics);
+    const bool twoLines = area.bottom >= 2 * metrics.tmHeight;
+    if (twoLines && width(whole) > area.right && whole.find(L' ') == std::wstring::npos) {
+        // A path has no spaces for the label to wrap at: it is cut into
+        // lines here, the second ending with the file's name. What fits
+        // in neither is left out in the middle, marked by "..." (the
+        // window's bitmap font has no ellipsis character).
+        const std::size_t first = std::max<std::size_t>(fitting(whole), 1);
+        std::wstring rest = whole.substr(first);
+        if (width(rest) > area.right) {
+            std::size_t keep = rest.size();
+            while (keep > 1 && width(L"..." + rest.substr(rest.size() - keep)) > area.right)
+                --keep;
+            rest = L"..." + rest.substr(rest.size() - keep);
+        }
+        shown = whole.substr(0, first) + L"\r" + rest;
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    SetWindowTextW(label, shown.c_str());
 }
 
 void TForm1::SetSummary(const std::string &text) {
     summary_ = text;
-    SetWindowTextA(Label8, Displayed(text).c_str());
+    SetWindowTextW(Label8, FromCodePage(Displayed(text)).c_str());
     UpdateWindow(Label8); // on screen before the output file is written
 }
 
@@ -488,10 +599,10 @@ void TForm1::MoveFocus(quentra::Button button) {
 
 int RunMessageLoop(TForm1 &form) {
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (!form.DialogMessage(message)) {
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
     return static_cast<int>(message.wParam);

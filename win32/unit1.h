@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The main window for Windows, on the Win32 API: four buttons that lead
 // through choosing the notes file, accepting or changing the output file,
-// converting, and exiting. Every text passes through the ANSI entry points,
-// so that file names reach the conversion as 8-bit bytes in the system
-// code page.
+// converting, and exiting. Every text passes through the wide (UTF-16)
+// entry points: file names reach the conversion in UTF-8, whole in any
+// script (conversion/wide_names_win32.h); the summary, 8-bit text in the
+// system code page, is shown in that code page.
 #pragma once
 
 #include "conversion/conversion_run.h"
@@ -23,12 +24,16 @@
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
-    virtual BOOL OpenFileName(OPENFILENAMEA &dialog) { return GetOpenFileNameA(&dialog); }
-    virtual BOOL SaveFileName(OPENFILENAMEA &dialog) { return GetSaveFileNameA(&dialog); }
-    // Not named MessageBox: windows.h makes that name MessageBoxA.
-    virtual int ShowBox(HWND owner, const char *text, const char *caption, UINT type) {
-        return ::MessageBoxA(owner, text, caption, type);
-    }
+    virtual BOOL OpenFileName(OPENFILENAMEW &dialog) { return GetOpenFileNameW(&dialog); }
+    virtual BOOL SaveFileName(OPENFILENAMEW &dialog) { return GetSaveFileNameW(&dialog); }
+    // Why the last dialog ended without a name: 0 when the user cancelled
+    // it, else the dialog's failure (one that refuses a name too long for
+    // it, for instance).
+    virtual DWORD DialogFailure() { return CommDlgExtendedError(); }
+    // Not named MessageBox: windows.h makes that name MessageBoxA. `text`
+    // and `caption` in UTF-8 (a text that is not is taken in the system
+    // code page).
+    virtual int ShowBox(HWND owner, const char *text, const char *caption, UINT type);
     // A context menu at the screen point x, y; the command chosen, or 0.
     virtual UINT ShowMenu(HMENU menu, int x, int y, HWND owner) {
         return static_cast<UINT>(
@@ -104,7 +109,10 @@ class TForm1 : public quentra::MainWindowOperations {
     void DroppedFiles(HDROP drop);
     void SummaryMenu(LPARAM screenPoint);
     // The button whose caption marks `key` with "&", in either case.
-    HWND AcceleratedButton(char key) const;
+    HWND AcceleratedButton(wchar_t key) const;
+    // Shows a label's caption: whole where it fits, else with the end of
+    // the file's name kept in view.
+    void ShowCaption(HWND label, const std::string &text);
     // Runs a handler; a failure that escapes it is reported, and the window
     // carries on.
     template <class Handler> void Guarded(Handler handler);
@@ -120,6 +128,9 @@ class TForm1 : public quentra::MainWindowOperations {
     quentra::FileChoice choice_;
     quentra::ConversionRun run_;
     std::string summary_; // what Label8 shows, as the run gave it
+    // What Label5 and Label6 show, in UTF-8, whole: a long name is shown
+    // shortened.
+    std::string captions_[2];
 };
 
 // The message loop of the program: runs until the main window is closed
