@@ -56,8 +56,9 @@ std::string Usage() {
            "  -V, --version            show the version and exit\n"
            "\n"
            "A NOTESFILE of - is read from standard input (with -o). The summary of each\n"
-           "conversion goes to standard output (to standard error with -o -); messages and\n"
-           "failures go to standard error.\n"
+           "conversion goes to standard output (to standard error when the output is\n"
+           "standard output: -o -, -o /dev/stdout); messages and failures go to standard\n"
+           "error.\n"
            "Exit status: 0 when every file was converted, 1 when any stopped or failed,\n"
            "2 for a usage error.\n";
 }
@@ -120,6 +121,9 @@ class Converter {
         const bool toStdout = ToStandardOutput();
         const std::string notesShown = fromStdin ? kStandardInputName : notes;
         const std::string output = toStdout ? kStandardOutputName : OutputOf(notes);
+        // An output that is standard output's file under another name
+        // (/dev/stdout, a redirection to it) must not get the summary in it.
+        const bool outputOnStdout = toStdout || quentra::platform::IsStandardOutput(output);
 
         quentra::NotesConversion conversion;
         quentra::cli::StandardInput standardInput;
@@ -149,7 +153,7 @@ class Converter {
             return false;
         }
 
-        std::FILE *summaryStream = toStdout ? stderr : stdout;
+        std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
         if (options_.notesFiles.size() > 1)
             console_.PutLines(summaryStream, Escaped(notesShown) + ": converted to " + Escaped(output));
         console_.PutLines(summaryStream, conversion.Summary());
@@ -255,6 +259,10 @@ std::optional<std::string> OptionValue(const std::string &arg, const char *short
 } // namespace
 
 int main(int argc, char **argv) {
+    // A reader of standard output that goes away (`| head`) or a file-size
+    // limit ends a write with a reported failure, never a silent death
+    // that leaves the outputs' temporary files to the signal.
+    quentra::platform::WriteFailuresNotSignals();
     Options options;
     std::optional<std::string> format;
     bool optionsEnded = false;

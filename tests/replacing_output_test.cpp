@@ -62,13 +62,13 @@ TEST(ReplacingOutputFile, ReplacesOnlyOnCommit) {
             platform::ReplacingOutputFile file(out);
             file.Write("new ", 4);
             file.Write("bytes", 5);
-            // Written, not yet committed: the output is as it was, and one
-            // more file sits beside it.
+            // Written, not yet committed: the output is as it was, and
+            // nothing sits beside it (the new file has no name yet).
             EXPECT_EQ(FileExists(out), existing);
             if (existing) {
                 EXPECT_EQ(ReadFile(out), kOld);
             }
-            EXPECT_EQ(Listing(dir.Path()).size(), existing ? 2u : 1u);
+            EXPECT_EQ(Listing(dir.Path()).size(), existing ? 1u : 0u);
             file.Commit();
         }
         EXPECT_EQ(ReadFile(out), "new bytes") << existing;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where libxlsxwriter writes: its workbook file and its own temporary
-// files in the output's folder, never the system's temporary folder, and
-// its failures reported as ours instead of its lines on standard error.
+// files in the system's temporary folder, not beside the output, and its
+// failures reported as ours instead of its lines on standard error.
 #pragma once
 
 #include "conversion/platform.h"
@@ -14,9 +14,10 @@ namespace quentra {
 namespace formats {
 
 // The workbook file that libxlsxwriter writes by name, before it is
-// copied to the output: created in the folder of `outputFileName` (links
-// followed), or of the system's temporary folder for standard output
-// ("-"); removed at the end, and after a signal.
+// copied to the output: in the system's temporary folder (TMPDIR), or in
+// the folder of `outputFileName` (links followed) where that one is
+// unusable; without a name on Linux, else removed at the end and after a
+// signal.
 class XlsxScratch {
   public:
     explicit XlsxScratch(const std::string &outputFileName);
@@ -28,7 +29,7 @@ class XlsxScratch {
     lxw_workbook_options Options(bool constantMemory) const;
 
   private:
-    platform::NamedTemporaryFile file_;
+    platform::ScratchFile file_;
 };
 
 // Keeps libxlsxwriter's own messages ("[ERROR]...", which it prints to
