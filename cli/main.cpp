@@ -96,6 +96,10 @@ std::string Escaped(const std::string &name) {
     return shown;
 }
 
+// Set once a failure of standard output has been reported: the end of the
+// command does not report it again.
+bool standardOutputReported = false;
+
 // A write to standard output that failed: the summary or a message lost is
 // a failure of the conversion that had it to say.
 class StandardOutputLost : public std::runtime_error {
@@ -181,6 +185,8 @@ class Converter {
 
     void Report(const std::string &file, const std::string &text) const {
         console_.PutLines(stderr, std::string(kProgram) + ": " + Escaped(file) + ": " + text);
+        if (file == kStandardOutputName)
+            standardOutputReported = true;
     }
 
     const Options &options_;
@@ -232,9 +238,9 @@ int StandardOutputFailed(int error = errno) {
 // The end of a command that wrote to standard output: whatever is still
 // buffered must get out, or the command failed.
 int Finish(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !standardOutputReported)
         return StandardOutputFailed();
-    return status;
+    return standardOutputReported ? 1 : status;
 }
 
 // The value of an option given as "-x VALUE", "-xVALUE" or "--long=VALUE";

@@ -194,6 +194,10 @@ class ScratchFile {
 // instead of ending the process: where the program has not chosen what
 // those signals do, they are ignored from now on. Nothing on Windows.
 void WriteFailuresNotSignals();
+// How many writes of this process have met its file-size limit since
+// WriteFailuresNotSignals(): for a library that writes files without
+// checking every write, whose work is then cut short unseen.
+unsigned FileSizeLimitsMet();
 
 // True when `path` leads to the very file, pipe or terminal that standard
 // output is open on (a regular file only, on Windows).

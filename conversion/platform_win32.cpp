@@ -541,6 +541,7 @@ const std::string &NamedTemporaryFile::Folder() const { return state_->folder; }
 // Windows has no signals for a broken pipe or a file-size limit: its writes
 // fail as they are.
 void WriteFailuresNotSignals() {}
+unsigned FileSizeLimitsMet() { return 0; }
 
 // A library's file under a name, deleted by the destructor.
 struct ScratchFile::State {

@@ -3,6 +3,8 @@
 
 #include "conversion/formats/output_formats.h"
 
+#include <cerrno>
+
 namespace quentra {
 namespace formats {
 
@@ -24,7 +26,15 @@ platform::ScratchFile CreateScratch(const std::string &outputFileName) {
 
 } // namespace
 
-XlsxScratch::XlsxScratch(const std::string &outputFileName) : file_(CreateScratch(outputFileName)) {}
+XlsxScratch::XlsxScratch(const std::string &outputFileName)
+    : file_(CreateScratch(outputFileName)), limitsMet_(platform::FileSizeLimitsMet()) {
+    platform::WriteFailuresNotSignals();
+}
+
+void XlsxScratch::CheckNothingCut(const std::string &outputFileName) const {
+    if (platform::FileSizeLimitsMet() != limitsMet_)
+        throw IoFailure(EFBIG, platform::FailureText(EFBIG, outputFileName));
+}
 
 lxw_workbook_options XlsxScratch::Options(bool constantMemory) const {
     lxw_workbook_options options = {};

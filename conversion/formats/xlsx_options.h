@@ -27,9 +27,15 @@ class XlsxScratch {
     const std::string &Path() const { return file_.Path(); }
     // Options for workbook_new_opt(): temporary files in the same folder.
     lxw_workbook_options Options(bool constantMemory) const;
+    // Throws IoFailure (EFBIG) about `outputFileName` when a write of the
+    // library met the file-size limit since the scratch file was made:
+    // libxlsxwriter does not check the writes of its own temporary files,
+    // and would close a workbook with a sheet cut short as if whole.
+    void CheckNothingCut(const std::string &outputFileName) const;
 
   private:
     platform::ScratchFile file_;
+    unsigned limitsMet_;
 };
 
 // Keeps libxlsxwriter's own messages ("[ERROR]...", which it prints to
