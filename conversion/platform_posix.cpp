@@ -722,15 +722,25 @@ struct ReplacingOutputFile::State {
         folder = stagingFolder = -1;
     }
     // The staging file for an in-place write, in the system's temporary
-    // folder (the output's folder may be closed to new files).
+    // folder (the output's folder may be closed to new files), or in the
+    // output's folder where the temporary folder is unusable.
     void StageInTemporaryFolder() {
         way = Way::InPlace;
         if (fd >= 0)
             return;
         stagingFolder = OpenFolder(TemporaryFolder());
-        if (stagingFolder < 0)
-            Fail();
-        fd = CreateStaging(stagingFolder, 0600, false, temporary);
+        if (stagingFolder >= 0) {
+            fd = CreateStaging(stagingFolder, 0600, false, temporary);
+            if (fd < 0) {
+                close(stagingFolder);
+                stagingFolder = -1;
+            }
+        }
+        if (fd < 0 && folder >= 0) {
+            fd = CreateStaging(folder, 0600, false, temporary);
+            if (fd >= 0)
+                stagingFolder = folder;
+        }
         if (fd < 0)
             Fail();
     }
