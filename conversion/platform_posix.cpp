@@ -694,13 +694,14 @@ struct ReplacingOutputFile::State {
     std::string path;   // as the user gave it, for the failure texts
     std::string target; // Rename: the file replaced, its name in `folder`
     Way way = Way::Rename;
-    int folder = -1;         // Rename: the output's folder
-    int fd = -1;             // what Write() writes: the output (Direct) or the staging file
-    int original = -1;       // the existing output (InPlace; Rename: for the fall-back)
-    bool replacing = false;  // an existing file is replaced
-    bool descriptor = false; // InPlace on a descriptor of ours: at its position, not cut
-    int stagingFolder = -1;  // the folder of a named staging file
-    TemporaryName temporary; // a named staging file
+    int folder = -1;                // Rename: the output's folder
+    int fd = -1;                    // what Write() writes: the output (Direct) or the staging file
+    int original = -1;              // the existing output (InPlace; Rename: for the fall-back)
+    bool replacing = false;         // an existing file is replaced
+    bool descriptor = false;        // InPlace on a descriptor of ours: at its position, not cut
+    off_t written = 0, flushed = 0; // bytes written, and handed to the disk early
+    int stagingFolder = -1;         // the folder of a named staging file
+    TemporaryName temporary;        // a named staging file
 
     [[noreturn]] void Fail() {
         int error = errno;
@@ -929,6 +930,17 @@ void ReplacingOutputFile::Write(const char *data, std::size_t size) {
     State &s = *state_;
     if (!WriteAllAt(s.fd, data, size, -1))
         s.Fail();
+#ifdef SYNC_FILE_RANGE_WRITE
+    // The disk gets each stretch of a large output while the rest is
+    // written, so that the sync before the commit has little left to wait
+    // for.
+    constexpr off_t kStretch = off_t{16} << 20;
+    s.written += static_cast<off_t>(size);
+    if (s.way != Way::Direct && s.written - s.flushed >= kStretch) {
+        (void)sync_file_range(s.fd, s.flushed, s.written - s.flushed, SYNC_FILE_RANGE_WRITE);
+        s.flushed = s.written;
+    }
+#endif
 }
 
 void ReplacingOutputFile::Commit() {
