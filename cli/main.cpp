@@ -148,6 +148,8 @@ class Converter {
                               : conversion.WriteFile(outputOptions, output);
         } catch (const quentra::FileFailure &failure) {
             Report(failure.FileName(), quentra::FailureReportText(failure.what()));
+            if (failure.FileName() == kStandardOutputName)
+                standardOutputReported = true;
             return false;
         } catch (const quentra::formats::FormatFailure &failure) {
             Report(output, std::string(failure.what()) + "; nothing written");
@@ -185,8 +187,6 @@ class Converter {
 
     void Report(const std::string &file, const std::string &text) const {
         console_.PutLines(stderr, std::string(kProgram) + ": " + Escaped(file) + ": " + text);
-        if (file == kStandardOutputName)
-            standardOutputReported = true;
     }
 
     const Options &options_;
