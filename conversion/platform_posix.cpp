@@ -753,6 +753,12 @@ void ReplacingOutputFile::State::CopyInPlace() {
     SignalsHeld held; // a stop now would leave the file half written
     while (flock(original, LOCK_EX) != 0 && errno == EINTR) {
     } // another run writing this file in place finishes first
+    // Unlocked on every way out: a descriptor of the process (standard
+    // output) shares its lock with the descriptors that stay open.
+    struct Unlock {
+        int fd;
+        ~Unlock() { (void)flock(fd, LOCK_UN); }
+    } unlock{original};
     struct stat staged, old;
     if (fstat(fd, &staged) != 0 || fstat(original, &old) != 0)
         Fail();
