@@ -56,8 +56,9 @@ std::string Usage() {
            "  -V, --version            show the version and exit\n"
            "\n"
            "A NOTESFILE of - is read from standard input (with -o). The summary of each\n"
-           "conversion goes to standard output (to standard error with -o -); messages and\n"
-           "failures go to standard error.\n"
+           "conversion goes to standard output (to standard error when the output is\n"
+           "standard output: -o -, -o /dev/stdout); messages and failures go to standard\n"
+           "error.\n"
            "Exit status: 0 when every file was converted, 1 when any stopped or failed,\n"
            "2 for a usage error.\n";
 }
@@ -95,6 +96,10 @@ std::string Escaped(const std::string &name) {
     return shown;
 }
 
+// Set once a failure of standard output has been reported: the end of the
+// command does not report it again.
+bool standardOutputReported = false;
+
 // A write to standard output that failed: the summary or a message lost is
 // a failure of the conversion that had it to say.
 class StandardOutputLost : public std::runtime_error {
@@ -120,6 +125,9 @@ class Converter {
         const bool toStdout = ToStandardOutput();
         const std::string notesShown = fromStdin ? kStandardInputName : notes;
         const std::string output = toStdout ? kStandardOutputName : OutputOf(notes);
+        // An output that is standard output's file under another name
+        // (/dev/stdout, a redirection to it) must not get the summary in it.
+        const bool outputOnStdout = toStdout || quentra::platform::IsStandardOutput(output);
 
         quentra::NotesConversion conversion;
         quentra::cli::StandardInput standardInput;
@@ -140,6 +148,8 @@ class Converter {
                               : conversion.WriteFile(outputOptions, output);
         } catch (const quentra::FileFailure &failure) {
             Report(failure.FileName(), quentra::FailureReportText(failure.what()));
+            if (failure.FileName() == kStandardOutputName)
+                standardOutputReported = true;
             return false;
         } catch (const quentra::formats::FormatFailure &failure) {
             Report(output, std::string(failure.what()) + "; nothing written");
@@ -149,7 +159,7 @@ class Converter {
             return false;
         }
 
-        std::FILE *summaryStream = toStdout ? stderr : stdout;
+        std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
         if (options_.notesFiles.size() > 1)
             console_.PutLines(summaryStream, Escaped(notesShown) + ": converted to " + Escaped(output));
         console_.PutLines(summaryStream, conversion.Summary());
@@ -228,9 +238,9 @@ int StandardOutputFailed(int error = errno) {
 // The end of a command that wrote to standard output: whatever is still
 // buffered must get out, or the command failed.
 int Finish(int status) {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && !standardOutputReported)
         return StandardOutputFailed();
-    return status;
+    return standardOutputReported ? 1 : status;
 }
 
 // The value of an option given as "-x VALUE", "-xVALUE" or "--long=VALUE";
@@ -255,6 +265,10 @@ std::optional<std::string> OptionValue(const std::string &arg, const char *short
 } // namespace
 
 int main(int argc, char **argv) {
+    // A reader of standard output that goes away (`| head`) or a file-size
+    // limit ends a write with a reported failure, never a silent death
+    // that leaves the outputs' temporary files to the signal.
+    quentra::platform::WriteFailuresNotSignals();
     // The arguments as the library takes file names (UTF-8 on Windows).
     std::vector<std::string> arguments = quentra::cli::CommandLineArguments(argc, argv);
     std::vector<char *> argumentPointers;

@@ -200,11 +200,8 @@ formats::FormatReport NotesConversion::Write(const OutputOptions &options, Outpu
 
 formats::FormatReport NotesConversion::WriteFile(const OutputOptions &options,
                                                  const std::string &outputFileName) {
-    if (options.format == formats::OutputFormat::Tsv) {
-        FileOutput file;
-        WriteText(file, outputFileName);
-        return {};
-    }
+    // Every format, tab-delimited text too, replaces an existing output
+    // only when whole.
     ReplacingFileOutput file;
     return Write(options, file, outputFileName);
 }

@@ -103,10 +103,10 @@ class NotesConversion {
                                 const std::string &outputFileName);
     // The tab-delimited output, to `sink`.
     void WriteText(OutputWriter &sink, const std::string &outputFileName);
-    // Writes the rows to the file `outputFileName`: tab-delimited text
-    // straight into it; the table formats beside it, moved over it only
-    // when whole, so that a refused table or a failure leaves an existing
-    // output as it was.
+    // Writes the rows to the file `outputFileName`, in any format, through
+    // a ReplacingOutputFile: an existing output is replaced only when the
+    // new one is whole, so that a refused table, a failure or a stop leaves
+    // it as it was.
     formats::FormatReport WriteFile(const OutputOptions &options, const std::string &outputFileName);
 
   private:

@@ -98,20 +98,35 @@ class OutputFile {
     std::intptr_t handle_;
 };
 
-// A file that replaces `path` only once it is whole. It is written in a
-// temporary file of its own in the output's folder, created exclusively
-// under a fresh name with the permissions of a new file there, or of the
-// file it replaces; Commit() moves it over the output once every byte is
-// written and the file closed. A symbolic link as `path` is followed and
-// the file it leads to replaced, the link kept. An output that is no plain
-// file (a device, a pipe) is written directly, as OutputFile does.
+// A file that replaces `path` only once it is whole, keeping what the file
+// is. The bytes go to a file of their own first, which on Linux has no
+// name until the commit (O_TMPFILE), so that nothing is left behind
+// whatever ends the process; a file system without unnamed files gets a
+// fresh name beside the output. Commit() then, once every byte is written:
+// - a new file, or a regular file with one link whose owner, permissions,
+//   extended attributes and ACLs the new one can take: the new file is
+//   given them, synced, and moved over the output (the folder synced too);
+// - a file that replacing would change (more than one link, an owner or
+//   attribute the process cannot give, a folder it cannot create in, a
+//   sticky folder refusing the move, a descriptor's name): the new bytes
+//   are copied over it and the rest cut off, under a lock that keeps
+//   another run's copy out. Space is reserved and the size limit checked
+//   first, the old bytes are kept aside in the system's temporary folder,
+//   and a copy that fails puts them back; signals that end the process
+//   wait until the copy is done (SIGKILL and a power cut cannot);
+// - an output that is no regular file (a device, a pipe) is written
+//   directly, as OutputFile does.
+// A symbolic link as `path` is followed and the file it leads to written,
+// the link kept; a name of a descriptor (/dev/fd/3, /dev/stdout,
+// /proc/self/fd/3) is opened as that descriptor, never by its link's text,
+// and one of this process is written at its position, not cut.
 //
 // Until Commit() returns, the output is as it was: a failure, the
-// destructor without Commit(), or a SIGINT, SIGTERM or SIGHUP (POSIX: a
-// handler removes the temporary files of this process, then the signal
-// takes its course; Windows: the file is deleted when its handle closes)
-// leaves no temporary file behind. The clean-up removes only files this
-// process created. Every failure throws IoFailure about `path`.
+// destructor without Commit(), or a signal that ends the process (POSIX: a
+// handler removes the named temporary files of this process, then the
+// signal takes its course; Windows: the file is deleted when its handle
+// closes) leaves no temporary file behind. The clean-up removes only files
+// this process created. Every failure throws IoFailure about `path`.
 class ReplacingOutputFile {
   public:
     explicit ReplacingOutputFile(const std::string &path);
@@ -156,6 +171,42 @@ class NamedTemporaryFile {
 // The folder that holds the file `path` names, links followed: where the
 // temporary files of its replacement go.
 std::string OutputFolder(const std::string &path);
+
+// A file for a library that writes a file by its name, in `folder`: on
+// Linux without a name there (Path() names its descriptor, as
+// /proc/self/fd/N), so that nothing is left whatever ends the process;
+// elsewhere, and where the file system has no unnamed files, a
+// NamedTemporaryFile. Throws IoFailure about `shownPath`.
+class ScratchFile {
+  public:
+    ScratchFile(const std::string &folder, const std::string &suffix, const std::string &shownPath);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+
+    // The name the library opens the file by.
+    const std::string &Path() const;
+    // The folder, for the library's own temporary files.
+    const std::string &Folder() const;
+
+  private:
+    struct State;
+    State *state_;
+};
+
+// A write to a pipe whose reader went away (SIGPIPE) or beyond the
+// process's file-size limit (SIGXFSZ) fails as an ordinary write does,
+// instead of ending the process: where the program has not chosen what
+// those signals do, they are ignored from now on. Nothing on Windows.
+void WriteFailuresNotSignals();
+// How many writes of this process have met its file-size limit since
+// WriteFailuresNotSignals(): for a library that writes files without
+// checking every write, whose work is then cut short unseen.
+unsigned FileSizeLimitsMet();
+
+// True when `path` leads to the very file, pipe or terminal that standard
+// output is open on (a regular file only, on Windows).
+bool IsStandardOutput(const std::string &path);
 
 // True when both names lead to one existing file, however they are
 // written (links, "." and "..", another letter case where the file system

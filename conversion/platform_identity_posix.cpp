@@ -33,4 +33,12 @@ std::optional<FileIdentity> IdentityOf(StandardStream stream) {
     return IdentityOfStat(outcome, info);
 }
 
+bool IsStandardOutput(const std::string &path) {
+    // Any kind of file: a pipe or a terminal is standard output's as much
+    // as a regular file is.
+    struct stat named, output;
+    return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
+           named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+}
+
 } // namespace quentra::platform

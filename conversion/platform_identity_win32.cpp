@@ -67,4 +67,9 @@ std::optional<FileIdentity> IdentityOf(StandardStream stream) {
         GetStdHandle(stream == StandardStream::Input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE));
 }
 
+bool IsStandardOutput(const std::string &path) {
+    std::optional<FileIdentity> output = IdentityOf(StandardStream::Output);
+    return output && IdentityOf(path) == output;
+}
+
 } // namespace quentra::platform

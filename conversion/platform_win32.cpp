@@ -612,4 +612,22 @@ NamedTemporaryFile::~NamedTemporaryFile() {
 const std::string &NamedTemporaryFile::Path() const { return state_->path; }
 const std::string &NamedTemporaryFile::Folder() const { return state_->folder; }
 
+// Windows has no signals for a broken pipe or a file-size limit: its writes
+// fail as they are.
+void WriteFailuresNotSignals() {}
+unsigned FileSizeLimitsMet() { return 0; }
+
+// A library's file under a name, deleted by the destructor.
+struct ScratchFile::State {
+    State(const std::string &folder, const std::string &suffix, const std::string &shownPath)
+        : named(folder, suffix, shownPath) {}
+    NamedTemporaryFile named;
+};
+
+ScratchFile::ScratchFile(const std::string &folder, const std::string &suffix, const std::string &shownPath)
+    : state_(new State(folder, suffix, shownPath)) {}
+ScratchFile::~ScratchFile() { delete state_; }
+const std::string &ScratchFile::Path() const { return state_->named.Path(); }
+const std::string &ScratchFile::Folder() const { return state_->named.Folder(); }
+
 } // namespace quentra::platform

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The output of the table formats (csv, xlsx, dta, sav): written beside
-// the output file and moved over it by Close() only when whole, so that a
-// refused table, a failure or a stop leaves an existing output as it was.
-// Tab-delimited text keeps FileOutput's direct write.
+// The output of a conversion in a file, every format: it replaces the
+// output file only when whole, at Close() (see ReplacingOutputFile), so
+// that a refused table, a failure or a stop leaves an existing output as
+// it was.
 #pragma once
 
 #include "conversion/output_writer.h"

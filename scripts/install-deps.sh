@@ -9,6 +9,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-b
 BUILD_PACKAGES+=(fonts-liberation2 xvfb openbox xdotool desktop-file-utils shared-mime-info)
 # The converter's xlsx, dta and sav formats, and the programs that read them back in the tests.
 BUILD_PACKAGES+=(libreadstat-dev readstat libxlsxwriter-dev python3 python3-openpyxl python3-pandas pspp)
+# What the output tests set on a file that a replaced output must keep: ACLs, extended attributes.
+BUILD_PACKAGES+=(acl attr)
 
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=("${BUILD_PACKAGES[@]}")

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,6 +164,64 @@ TEST_F(ConversionRunTest, NotesFileShortenedDuringTheRun) {
     EXPECT_EQ(output.substr(output.size() - 2), "\r\n");
     EXPECT_LT(output.size(), 110000u);
     ExpectCleanEnd();
+}
+
+TEST_F(ConversionRunTest, FullFileSystemKeepsTheOldOutputInEveryFormat) {
+    // A small file system that no format's output fits: each fails with
+    // the system's error, the old output stays byte for byte and nothing
+    // is left beside it (the xlsx scratch files are in the temporary
+    // folder, which has room).
+    using formats::OutputFormat;
+    const struct {
+        OutputFormat format;
+        const char *expected;
+    } cases[] = {
+        {OutputFormat::Tsv, "E/A-Fehler 28"},  {OutputFormat::Csv, "E/A-Fehler 28"},
+        {OutputFormat::Xlsx, "E/A-Fehler 28"}, {OutputFormat::Dta, "E/A-Fehler 28"},
+        {OutputFormat::Sav, "E/A-Fehler 28"},
+    };
+    TempDir dir;
+    std::string notes = "Data entry notes for big.rec\r\n--\r\n";
+    for (unsigned i = 0; i < 40000; ++i)
+        notes += "12.05.04 09:41 Record " + std::to_string(i % 60000) + "  Field: A : note " +
+                 std::to_string(i * 2654435761u) + " of some length\r\n";
+    WriteFile(dir.File("n.not"), notes);
+    const std::string old = "an earlier output";
+    std::string text = InChild([&]() -> std::string {
+        setenv("TMPDIR", dir.Path().c_str(), 1);
+        std::string folder = dir.File("small");
+        mkdir(folder.c_str(), 0700);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+            return "(no file system to fill)";
+        std::string result;
+        for (const auto &c : cases) {
+            if (!formats::FormatAvailable(c.format))
+                continue;
+            const std::string out = folder + "/out";
+            WriteFile(out, old);
+            std::string outcome = "written";
+            try {
+                NotesConversion conversion;
+                conversion.Read(dir.File("n.not"));
+                conversion.WriteFile({c.format, nullptr}, out);
+            } catch (const FileFailure &failure) {
+                outcome = failure.what();
+            }
+            if (outcome != c.expected)
+                result += std::string(formats::FormatName(c.format)) + ": " + outcome + "; ";
+            if (ReadFile(out) != old)
+                result += std::string(formats::FormatName(c.format)) + ": old output changed; ";
+            for (const auto &entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().filename() != "out")
+                    result += std::string(formats::FormatName(c.format)) + ": left " +
+                              entry.path().filename().string() + "; ";
+        }
+        return result;
+    });
+    if (text == "(no file system to fill)")
+        GTEST_SKIP() << text;
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(ConversionRunTest, FullDeviceAfterTheSummary) {

@@ -62,13 +62,13 @@ TEST(ReplacingOutputFile, ReplacesOnlyOnCommit) {
             platform::ReplacingOutputFile file(out);
             file.Write("new ", 4);
             file.Write("bytes", 5);
-            // Written, not yet committed: the output is as it was, and one
-            // more file sits beside it.
+            // Written, not yet committed: the output is as it was, and
+            // nothing sits beside it (the new file has no name yet).
             EXPECT_EQ(FileExists(out), existing);
             if (existing) {
                 EXPECT_EQ(ReadFile(out), kOld);
             }
-            EXPECT_EQ(Listing(dir.Path()).size(), existing ? 2u : 1u);
+            EXPECT_EQ(Listing(dir.Path()).size(), existing ? 1u : 0u);
             file.Commit();
         }
         EXPECT_EQ(ReadFile(out), "new bytes") << existing;
@@ -233,47 +233,57 @@ TEST(ReplacingOutputFile, WriteFailingPartWayKeepsTheOutput) {
         {"size limit", "E/A-Fehler 27"},
         {"full disk", "E/A-Fehler 28"},
     };
-    for (const auto &c : cases) {
-        TempDir dir;
-        std::string text = InChild([&]() -> std::string {
-            std::string folder = dir.Path();
-            if (std::string(c.how) == "full disk") {
-                folder = dir.File("small");
-                mkdir(folder.c_str(), 0700);
-                if (unshare(CLONE_NEWNS) != 0 ||
-                    mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                    mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
-                    return "(no file system to fill)";
-            } else {
-                signal(SIGXFSZ, SIG_IGN);
-                struct rlimit limit = {256 * 1024, 256 * 1024};
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
-            std::string out = folder + "/out.sav";
-            WriteFile(out, kOld);
-            std::string result = "no failure";
-            try {
-                platform::ReplacingOutputFile file(out);
-                file.Write(NewBytes().data(), NewBytes().size());
-                file.Commit();
-            } catch (const IoFailure &failure) {
-                result = failure.what();
-            }
-            if (ReadFile(out) != kOld)
-                result += " (output changed)";
-            if (Listing(folder) != std::set<std::string>{"out.sav"})
-                result += " (a file left behind)";
-            return result;
-        });
-        if (text == "(no file system to fill)")
-            std::printf("skipped %s: %s\n", c.how, text.c_str());
-        else
-            EXPECT_EQ(text, c.text) << c.how;
-    }
+    // A file with a second name is written in place, after the whole
+    // output is ready: it must fail as whole before a byte of it changes.
+    for (const auto &c : cases)
+        for (bool hardLink : {false, true}) {
+            TempDir dir;
+            std::string text = InChild([&]() -> std::string {
+                setenv("TMPDIR", dir.Path().c_str(), 1);
+                std::string folder = dir.Path();
+                if (std::string(c.how) == "full disk") {
+                    folder = dir.File("small");
+                    mkdir(folder.c_str(), 0700);
+                    if (unshare(CLONE_NEWNS) != 0 ||
+                        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                        mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+                        return "(no file system to fill)";
+                } else {
+                    signal(SIGXFSZ, SIG_IGN);
+                    struct rlimit limit = {256 * 1024, 256 * 1024};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                std::string out = folder + "/out.sav";
+                WriteFile(out, kOld);
+                std::set<std::string> names{"out.sav"};
+                if (hardLink) {
+                    link(out.c_str(), (folder + "/other.sav").c_str());
+                    names.insert("other.sav");
+                }
+                std::string result = "no failure";
+                try {
+                    platform::ReplacingOutputFile file(out);
+                    file.Write(NewBytes().data(), NewBytes().size());
+                    file.Commit();
+                } catch (const IoFailure &failure) {
+                    result = failure.what();
+                }
+                for (const std::string &name : names)
+                    if (ReadFile(folder + "/" + name) != kOld)
+                        result += " (" + name + " changed)";
+                if (Listing(folder) != names)
+                    result += " (a file left behind)";
+                return result;
+            });
+            if (text == "(no file system to fill)")
+                std::printf("skipped %s: %s\n", c.how, text.c_str());
+            else
+                EXPECT_EQ(text, c.text) << c.how << (hardLink ? ", hard link" : "");
+        }
 }
 
 TEST(ReplacingOutputFile, SignalMidWriteLeavesNoTemporaryFile) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV}) {
         TempDir dir;
         std::string out = dir.File("out.dta");
         WriteFile(out, kOld);
@@ -283,6 +293,8 @@ TEST(ReplacingOutputFile, SignalMidWriteLeavesNoTemporaryFile) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            struct rlimit noCore = {0, 0}; // SIGQUIT and SIGSEGV dump none here
+            setrlimit(RLIMIT_CORE, &noCore);
             platform::ReplacingOutputFile file(out);
             platform::NamedTemporaryFile scratch(dir.Path(), ".xlsx", out);
             file.Write(NewBytes().data(), NewBytes().size());
@@ -291,7 +303,10 @@ TEST(ReplacingOutputFile, SignalMidWriteLeavesNoTemporaryFile) {
         }
         int status = 0;
         waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalNumber;
+        if (signalNumber == SIGSEGV) // a sanitizer's handler, next in line, may end it by exit
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        else
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << signalNumber;
         EXPECT_EQ(ReadFile(out), kOld) << signalNumber;
         EXPECT_EQ(ReadFile(other), "another run's");
         EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"out.dta", ".quentra-1-000000000000.tmp"}))

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// libxlsxwriter's files in the output's folder: a temporary folder that
-// does not exist changes nothing, a full disk is reported once as the
-// system's failure with nothing of the library's on standard error, and
-// no file is left behind.
+// libxlsxwriter's files in the system's temporary folder: one that does
+// not exist changes nothing (the output's folder serves), a full disk is
+// reported once as the system's failure with nothing of the library's on
+// standard error, and no file is left behind.
 
 #include "conversion/formats/xlsx_options.h"
 #include "tests/test_support.h"
@@ -74,29 +74,38 @@ TEST(XlsxScratch, MissingTemporaryFolderChangesNothing) {
 }
 
 TEST(XlsxScratch, FullDiskReportedOnceAsTheSystemsFailure) {
-    TempDir dir;
-    std::string text = InChild([&]() -> std::string {
-        std::string folder = dir.File("small");
-        mkdir(folder.c_str(), 0700);
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
-            return "(no file system to fill)";
-        // Standard error into a file, to see what the library printed.
-        std::string errors = dir.File("stderr");
-        if (!freopen(errors.c_str(), "w", stderr))
-            return "(no standard error to watch)";
-        std::string result = WriteWorkbook(folder + "/out.xlsx", 200000);
-        std::fflush(stderr);
-        std::string printed = ReadFile(errors);
-        if (!printed.empty())
-            result += " (printed: " + printed + ")";
-        if (FileCount(folder) != 0)
-            result += " (a file left behind)";
-        return result;
-    });
-    if (text == "(no file system to fill)")
-        GTEST_SKIP() << text;
-    EXPECT_EQ(text, "E/A-Fehler 28");
+    // The scratch files go to the temporary folder, not beside the output:
+    // a small file system there fails the workbook, once, as the system's
+    // failure; the same one as the output's folder is never written to.
+    for (bool temporaryFolderSmall : {true, false}) {
+        TempDir dir;
+        std::string text = InChild([&]() -> std::string {
+            std::string folder = dir.File("small");
+            mkdir(folder.c_str(), 0700);
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0)
+                return "(no file system to fill)";
+            setenv("TMPDIR", (temporaryFolderSmall ? folder : dir.Path()).c_str(), 1);
+            // Standard error into a file, to see what the library printed.
+            std::string errors = dir.File("stderr");
+            if (!freopen(errors.c_str(), "w", stderr))
+                return "(no standard error to watch)";
+            std::string result = WriteWorkbook(folder + "/out.xlsx", 200000);
+            std::fflush(stderr);
+            std::string printed = ReadFile(errors);
+            if (!printed.empty())
+                result += " (printed: " + printed + ")";
+            if (FileCount(folder) != 0)
+                result += " (a file left behind)";
+            if (FileCount(dir.Path()) != 2)
+                result += " (a file left in the temporary folder)";
+            return result;
+        });
+        if (text == "(no file system to fill)")
+            GTEST_SKIP() << text;
+        EXPECT_EQ(text, temporaryFolderSmall ? "E/A-Fehler 28" : "written");
+    }
 }
 
 } // namespace

@@ -3,21 +3,38 @@
 
 #include "conversion/formats/output_formats.h"
 
+#include <cerrno>
+
 namespace quentra {
 namespace formats {
 
 namespace {
 
-std::string ScratchFolder(const std::string &outputFileName) {
-    if (outputFileName == "-")
-        return platform::TemporaryFolder();
-    return platform::OutputFolder(outputFileName);
+// The system's temporary folder, where the workbook and the library's own
+// files (many times the workbook's size while it is written) take no room
+// beside the output; the output's folder only where that folder is
+// unusable.
+platform::ScratchFile CreateScratch(const std::string &outputFileName) {
+    try {
+        return platform::ScratchFile(platform::TemporaryFolder(), ".xlsx", outputFileName);
+    } catch (const IoFailure &) {
+        if (outputFileName == "-")
+            throw;
+    }
+    return platform::ScratchFile(platform::OutputFolder(outputFileName), ".xlsx", outputFileName);
 }
 
 } // namespace
 
 XlsxScratch::XlsxScratch(const std::string &outputFileName)
-    : file_(ScratchFolder(outputFileName), ".xlsx", outputFileName) {}
+    : file_(CreateScratch(outputFileName)), limitsMet_(platform::FileSizeLimitsMet()) {
+    platform::WriteFailuresNotSignals();
+}
+
+void XlsxScratch::CheckNothingCut(const std::string &outputFileName) const {
+    if (platform::FileSizeLimitsMet() != limitsMet_)
+        throw IoFailure(EFBIG, platform::FailureText(EFBIG, outputFileName));
+}
 
 lxw_workbook_options XlsxScratch::Options(bool constantMemory) const {
     lxw_workbook_options options = {};

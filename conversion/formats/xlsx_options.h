@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Where libxlsxwriter writes: its workbook file and its own temporary
-// files in the output's folder, never the system's temporary folder, and
-// its failures reported as ours instead of its lines on standard error.
+// files in the system's temporary folder, not beside the output, and its
+// failures reported as ours instead of its lines on standard error.
 #pragma once
 
 #include "conversion/platform.h"
@@ -14,9 +14,10 @@ namespace quentra {
 namespace formats {
 
 // The workbook file that libxlsxwriter writes by name, before it is
-// copied to the output: created in the folder of `outputFileName` (links
-// followed), or of the system's temporary folder for standard output
-// ("-"); removed at the end, and after a signal.
+// copied to the output: in the system's temporary folder (TMPDIR), or in
+// the folder of `outputFileName` (links followed) where that one is
+// unusable; without a name on Linux, else removed at the end and after a
+// signal.
 class XlsxScratch {
   public:
     explicit XlsxScratch(const std::string &outputFileName);
@@ -26,9 +27,15 @@ class XlsxScratch {
     const std::string &Path() const { return file_.Path(); }
     // Options for workbook_new_opt(): temporary files in the same folder.
     lxw_workbook_options Options(bool constantMemory) const;
+    // Throws IoFailure (EFBIG) about `outputFileName` when a write of the
+    // library met the file-size limit since the scratch file was made:
+    // libxlsxwriter does not check the writes of its own temporary files,
+    // and would close a workbook with a sheet cut short as if whole.
+    void CheckNothingCut(const std::string &outputFileName) const;
 
   private:
-    platform::NamedTemporaryFile file_;
+    platform::ScratchFile file_;
+    unsigned limitsMet_;
 };
 
 // Keeps libxlsxwriter's own messages ("[ERROR]...", which it prints to

@@ -112,6 +112,7 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
     }
     Check(error);
     CheckXlsxClose(closed, closeErrno, outputFileName);
+    file.CheckNothingCut(outputFileName);
 
     platform::InputFile written(file.Path());
     sink.Open(outputFileName);
