@@ -110,7 +110,6 @@ const formats::Rows &NotesConversion::Rows() const { return *rows_; }
 std::optional<Stop> NotesConversion::Read(const std::string &notesFileName, bool keepColumns,
                                           ByteSource *source) {
     pieces_.Clear();
-    recordNumbers_.clear();
     rowCount_ = 0;
     summary_.clear();
     rows_.reset();
@@ -148,13 +147,13 @@ std::optional<Stop> NotesConversion::Read(const std::string &notesFileName, bool
     } catch (const IoFailure &failure) {
         throw FileFailure(failure, notesFileName);
     }
-    pieces_.GatherRecordNumbers(recordNumbers_);
-    rowCount_ = recordNumbers_.size();
+    for (const RowPiece &piece : pieces_.Pieces())
+        rowCount_ += piece.rowsTo - piece.rowsFrom;
     if (rowCount_ == 0)
         return Stop::NoEntries;
     summary_ = BuildSummaryText(
         {parser_.RecFileName(), parser_.FirstNoteTime(), pieces_.LastNoteTime(), parser_.RecordLabel()},
-        recordNumbers_);
+        rowCount_ - 1, pieces_.Cases(!parser_.IsRecordMode()));
     rows_ = std::make_unique<PieceRows>(*this);
     return std::nullopt;
 }

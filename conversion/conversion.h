@@ -113,9 +113,8 @@ class NotesConversion {
     class PieceRows;
 
     std::size_t chunkSize_;
-    EntryLineParser parser_;  // up to the first entry, then the reading thread's pieces
-    RowPieces pieces_;        // the rows, in file order
-    WordArray recordNumbers_; // of every row, in ascending order
+    EntryLineParser parser_; // up to the first entry, then the reading thread's pieces
+    RowPieces pieces_;       // the rows, in file order
     std::size_t rowCount_ = 0;
     std::string summary_;
     std::unique_ptr<formats::Rows> rows_;

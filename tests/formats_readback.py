@@ -63,15 +63,55 @@ UNHOLDABLE = {
 PLAIN_NUMBER = re.compile("0|[1-9][0-9]{0,8}")
 
 
-def expected_table(tsv_bytes, encoding):
-    """Rows of five cells: a row is cut at its first four TABs."""
+def continuation_lines(notes_bytes, header):
+    """Each entry's continuation lines, read from the notes file itself:
+    after its first two lines, up to a Ctrl-Z at a line start, every
+    non-empty line without the entry marker ("  Field: " in record mode,
+    " (" + key field + " =" otherwise) continues the entry before it."""
+    marker = b"  Field: " if header[2] == b"record" else b" (" + header[2] + b" ="
+    entries = []
+    for line in notes_bytes.split(b"\n")[2:]:
+        if line.startswith(b"\x1a"):
+            break
+        line = line.replace(b"\r", b"")
+        if not line:
+            continue
+        if marker in line:
+            entries.append([])
+        elif entries:
+            entries[-1].append(line)
+    return entries
+
+
+def table_note(tsv_note, lines):
+    """The note cell of the table formats: the tab-delimited note is the
+    entry line's note, "; " when it has one, and the continuation lines run
+    together; the cell keeps the note and puts each line after an LF."""
+    joined = b"".join(lines)
+    assert tsv_note.endswith(joined)
+    note = tsv_note[:len(tsv_note) - len(joined)]
+    if note:
+        assert note.endswith(b"; ")
+        note = note[:-2]
+    for line in lines:
+        note = line if not note else note + b"\n" + line
+    return note
+
+
+def expected_table(tsv_bytes, encoding, notes_bytes):
+    """Rows of five cells: a row is cut at its first four TABs; the note is
+    rebuilt with its lines."""
     assert tsv_bytes.endswith(b"\r\n")
     rows = []
     for line in tsv_bytes[:-2].split(b"\r\n"):
         cells = line.split(b"\t", 4)
         cells += [b""] * (5 - len(cells))
-        rows.append([UNHOLDABLE[fmt].sub("\ufffd", c.decode(encoding, "same_value")) for c in cells])
-    return rows
+        rows.append(cells)
+    entries = continuation_lines(notes_bytes, rows[0])
+    assert len(entries) == len(rows) - 1
+    for row, lines in zip(rows[1:], entries):
+        row[4] = table_note(row[4], lines)
+    return [[UNHOLDABLE[fmt].sub("\ufffd", c.decode(encoding, "same_value")) for c in row] for row in rows]
 
 
 def replaced_count(tsv_bytes, encoding):
@@ -149,7 +189,9 @@ def check_format(name, notes, encoding, extra_args, hand=None):
         check(f"{name}: tsv status", 0, tsv.returncode)
         with open(os.path.join(work, "out.txt"), "rb") as f:
             tsv_bytes = f.read()
-        expected = [hand["header"]] + hand["rows"] if hand else expected_table(tsv_bytes, encoding)
+        with open(notes, "rb") as f:
+            notes_bytes = f.read()
+        expected = [hand["header"]] + hand["rows"] if hand else expected_table(tsv_bytes, encoding, notes_bytes)
         extra = hand.get(fmt, []) if hand else []
         output = os.path.join(work, f"out.{fmt}")
         result = run(["-f", fmt, "-o", output] + extra_args + [notes])
@@ -424,13 +466,13 @@ if rows_mode:
 HAND_TABLES = {
     "tabs.not": dict(
         header=["recfile", "time", "record", "field", "note"],
-        rows=[["clinic\t.rec", "12.05.04\t09:41", "17", "AGE", "checked; "],
-              ["clinic\t.rec", "12.05.04 09:42", "18", "AG\tE", "age\tgiven; more\there"]],
+        rows=[["clinic\t.rec", "12.05.04\t09:41", "17", "AGE", "checked"],
+              ["clinic\t.rec", "12.05.04 09:42", "18", "AG\tE", "age\tgiven\nmore\there"]],
         numeric=True, names=["recfile", "time", "record", "field", "note"]),
     "tabkeys.not": dict(
         header=["recfile", "time", "NOTE", "field", "note"],
-        rows=[["ward\t2.rec", "12.05.04 09:41", "3\t02", "WEIGHT", "estimated; "],
-              ["ward\t2.rec", "12.05.04\t11:30", "007", "H\tT", "not\tmeasured; "]],
+        rows=[["ward\t2.rec", "12.05.04 09:41", "3\t02", "WEIGHT", "estimated"],
+              ["ward\t2.rec", "12.05.04\t11:30", "007", "H\tT", "not\tmeasured"]],
         numeric=False, names=["recfile", "time", "NOTE_2", "field", "note"]),
 }
 
@@ -457,9 +499,9 @@ def converter_cases(work):
         ("long notes through the converter",
          notes_file(work, "long.not", [entry("09:41", 1, LONG_NOTE), entry("09:42", 2, AE_NOTE), entry("09:43", 3, "x")]),
          dict(header=BASE_NAMES,
-              rows=[["study.rec", "12.05.04 09:41", "1", "F", LONG_NOTE + "; "],
-                    ["study.rec", "12.05.04 09:42", "2", "F", AE_NOTE + "; "],
-                    ["study.rec", "12.05.04 09:43", "3", "F", "x; "]],
+              rows=[["study.rec", "12.05.04 09:41", "1", "F", LONG_NOTE],
+                    ["study.rec", "12.05.04 09:42", "2", "F", AE_NOTE],
+                    ["study.rec", "12.05.04 09:43", "3", "F", "x"]],
               numeric=True, names=BASE_NAMES, merge=True,
               xlsx=["n0001", "n0002", "n0003"], xlsx_continued=1,
               sav=[f"n{i:04d}" for i in range(1, 11)], sav_continued=2)),
@@ -467,15 +509,27 @@ def converter_cases(work):
          notes_file(work, "plain.not", [entry("09:41", 17, "one"), entry("09:42", 0, "two"),
                                          entry("09:43", 999999999, "three")]),
          dict(header=BASE_NAMES,
-              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one; "],
-                    ["study.rec", "12.05.04 09:42", "0", "F", "two; "],
-                    ["study.rec", "12.05.04 09:43", "999999999", "F", "three; "]],
+              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one"],
+                    ["study.rec", "12.05.04 09:42", "0", "F", "two"],
+                    ["study.rec", "12.05.04 09:43", "999999999", "F", "three"]],
+              numeric=True, names=BASE_NAMES, merge=True)),
+        ("notes over several lines, an empty note, a note of continuation lines only",
+         notes_file(work, "lines.not", [b"12.05.04 09:41 Record 1  Field: F : first line", b"second line",
+                                         b"  third, indented", b"12.05.04 09:42 Record 2  Field: F : ",
+                                         b"12.05.04 09:43 Record 3  Field: F", b"only a continuation",
+                                         b"and another", b"12.05.04 09:44 Record 4  Field: F : semicolon;",
+                                         b"last"]),
+         dict(header=BASE_NAMES,
+              rows=[["study.rec", "12.05.04 09:41", "1", "F", "first line\nsecond line\n  third, indented"],
+                    ["study.rec", "12.05.04 09:42", "2", "F", ""],
+                    ["study.rec", "12.05.04 09:43", "3", "F", "only a continuation\nand another"],
+                    ["study.rec", "12.05.04 09:44", "4", "F", "semicolon;\nlast"]],
               numeric=True, names=BASE_NAMES, merge=True)),
         ("one 007 keeps the record column text",
          notes_file(work, "zero.not", [entry("09:41", 17, "one"), entry("09:42", "007", "two")]),
          dict(header=BASE_NAMES,
-              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one; "],
-                    ["study.rec", "12.05.04 09:42", "007", "F", "two; "]],
+              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one"],
+                    ["study.rec", "12.05.04 09:42", "007", "F", "two"]],
               numeric=False, names=BASE_NAMES)),
     ]
 
@@ -547,7 +601,7 @@ def check_xlsx_escape(work):
     output = os.path.join(work, "escape.xlsx")
     check("escape: status", 0, run(["-f", "xlsx", "-o", output, notes]).returncode)
     sheet = openpyxl.load_workbook(output).active
-    check("escape: stored text", ["F_x005F_x000D_", "code _x005F_x0041_ and _x005F_x005f_; "],
+    check("escape: stored text", ["F_x005F_x000D_", "code _x005F_x0041_ and _x005F_x005f_"],
           [sheet["D2"].value, sheet["E2"].value])
     if shutil.which("soffice"):
         subprocess.run(["soffice", "--headless", "--convert-to",
@@ -555,7 +609,7 @@ def check_xlsx_escape(work):
                         "--outdir", work, output], capture_output=True, timeout=300)
         with open(os.path.join(work, "escape.csv"), newline="", encoding="utf-8") as f:
             shown = list(csv.reader(f))
-        check("escape: LibreOffice", ["F_x000D_", "code _x0041_ and _x005f_; "], shown[1][3:5])
+        check("escape: LibreOffice", ["F_x000D_", "code _x0041_ and _x005f_"], shown[1][3:5])
 
 
 R_READERS = {
