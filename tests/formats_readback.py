@@ -118,8 +118,11 @@ def replaced_count(tsv_bytes, encoding):
     return len(UNHOLDABLE[fmt].findall(tsv_bytes.decode(encoding, "same_value")))
 
 
-def run(args, stdin=None):
-    return subprocess.run([convert] + args, input=stdin, capture_output=True)
+def run(args, stdin=None, locale="C.UTF-8"):
+    """The converter in `locale`, whose language chooses the default code
+    page."""
+    env = dict(os.environ, LC_ALL=locale)
+    return subprocess.run([convert] + args, input=stdin, capture_output=True, env=env)
 
 
 if rows_mode:
@@ -177,15 +180,17 @@ def read_back(path, numeric_column=None):
     return rows[:1] + [[c.rstrip(" ") for c in row] for row in rows[1:]]
 
 
-def check_format(name, notes, encoding, extra_args, hand=None):
+def check_format(name, notes, encoding, extra_args, hand=None, locale="C.UTF-8", default_page=None):
     """hand, where given, holds the cells written by hand (the header and
     the rows), whether the record or key column is numeric, the variable
     names of dta and sav, the continuation columns of each format and what
-    the converter says on standard error about them."""
+    the converter says on standard error about them. Without --encoding
+    the converter runs in `locale` and names `default_page`, its code page,
+    where the notes hold bytes above 127."""
     global checks
     work = tempfile.mkdtemp(prefix="quentra formats ")
     try:
-        tsv = run(["-o", os.path.join(work, "out.txt")] + extra_args + [notes])
+        tsv = run(["-o", os.path.join(work, "out.txt")] + extra_args + [notes], locale=locale)
         check(f"{name}: tsv status", 0, tsv.returncode)
         with open(os.path.join(work, "out.txt"), "rb") as f:
             tsv_bytes = f.read()
@@ -194,19 +199,23 @@ def check_format(name, notes, encoding, extra_args, hand=None):
         expected = [hand["header"]] + hand["rows"] if hand else expected_table(tsv_bytes, encoding, notes_bytes)
         extra = hand.get(fmt, []) if hand else []
         output = os.path.join(work, f"out.{fmt}")
-        result = run(["-f", fmt, "-o", output] + extra_args + [notes])
+        result = run(["-f", fmt, "-o", output] + extra_args + [notes], locale=locale)
         check(f"{name}: status", 0, result.returncode)
         check(f"{name}: summary as for tsv", tsv.stdout, result.stdout)
         replaced = replaced_count(tsv_bytes, encoding)
-        report = b"" if replaced == 0 else (
-            f"quentra-convert: {output}: {replaced} character{'s' if replaced != 1 else ''} that {fmt} "
-            f"cannot hold ({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD\n"
-        ).encode()
+        report = []
+        if replaced:
+            report.append(f"{replaced} character{'s' if replaced != 1 else ''} that {fmt} cannot hold "
+                          f"({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD")
         if hand and hand.get(fmt + "_continued"):
             count = hand[fmt + "_continued"]
-            report = (f"quentra-convert: {output}: {count} note{'s' if count != 1 else ''} longer than one cell "
-                      "continued in further note columns\n").encode()
-        check(f"{name}: replacement report", report, result.stderr)
+            report.append(f"{count} note{'s' if count != 1 else ''} longer than one cell "
+                          "continued in further note columns")
+        if "--encoding" not in extra_args and re.search(b"[\x80-\xff]", tsv_bytes):
+            report.append(f"bytes above 127 read in code page {default_page or 'Windows-1252'}, the default here "
+                          "(-e names another)")
+        check(f"{name}: notices", "".join(f"quentra-convert: {output}: {line}\n" for line in report).encode(),
+              result.stderr)
         header, rows = expected[0], expected[1:]
         # The record or key column is numbers when every value is "0" or
         # 1 to 9 digits without a leading zero (not in csv).
@@ -271,7 +280,7 @@ def check_format(name, notes, encoding, extra_args, hand=None):
                 check(f"{name}: csv bytes", buffer.getvalue().encode("utf-8"), f.read())
         # The same from standard input to standard output.
         with open(notes, "rb") as f:
-            piped = run(["-f", fmt, "-o", "-"] + extra_args + ["-"], stdin=f.read())
+            piped = run(["-f", fmt, "-o", "-"] + extra_args + ["-"], stdin=f.read(), locale=locale)
         check(f"{name}: piped status", 0, piped.returncode)
         if fmt == "csv":
             with open(output, "rb") as f:
@@ -659,6 +668,11 @@ if not rows_mode:
         shutil.rmtree(cases_work)
     # Another code page: the same bytes read as Windows-1250.
     check_format("awkward.not in cp1250", os.path.join(fixtures, "awkward.not"), "cp1250", ["--encoding", "cp1250"])
+    # Without --encoding, the code page Windows gives the user's language.
+    for locale, encoding, page in [("cs_CZ.UTF-8", "cp1250", "Windows-1250"), ("ru_RU", "cp1251", "Windows-1251"),
+                                   ("el_GR.UTF-8", "cp1253", "Windows-1253"), ("de_DE.UTF-8", "cp1252", None)]:
+        check_format(f"awkward.not in {locale}", os.path.join(fixtures, "awkward.not"), encoding, [],
+                     locale=locale, default_page=page)
 
 for failure in failures:
     print(failure)
