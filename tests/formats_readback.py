@@ -623,15 +623,15 @@ def check_xlsx_escape(work):
 
 R_READERS = {
     "csv": 'read.csv(path, colClasses = "character", na.strings = character(0), encoding = "UTF-8")',
-    "xlsx": 'readxl::read_excel(path, col_types = "text", trim_ws = FALSE)',
+    "xlsx": 'readxl::read_excel(path, guess_max = 1048576, trim_ws = FALSE)',
     "dta": "haven::read_dta(path)",
     "sav": "haven::read_sav(path)",
 }
 
 
 def check_r_merge(name, notes, hand):
-    """R's merge on the record column with a numeric data column, where R
-    with haven and readxl is installed (not in CI: it is large); the
+    """R's merge and dplyr's join on the record column with a numeric data
+    column, where R with haven, readxl and dplyr is installed (not in CI: it is large); the
     notes read with the README's recipes."""
     if not hand.get("merge") or fmt == "csv" or not shutil.which("Rscript"):
         return
@@ -640,12 +640,15 @@ def check_r_merge(name, notes, hand):
         output = os.path.join(work, f"out.{fmt}")
         run(["-f", fmt, "-o", output, notes])
         numbers = ", ".join(f"{int(r[2])}L" for r in hand["rows"])
-        script = (f'if (!requireNamespace("haven", quietly = TRUE) || !requireNamespace("readxl", quietly = TRUE)) '
+        script = (f'if (!requireNamespace("haven", quietly = TRUE) || !requireNamespace("readxl", quietly = TRUE) '
+                  f'|| !requireNamespace("dplyr", quietly = TRUE)) '
                   f'quit(status = 77)\npath <- "{output}"\nnotes <- {R_READERS[fmt]}\n'
-                  f'data <- data.frame(record = c({numbers}))\ncat(nrow(merge(notes, data, by = "record")))\n')
+                  f'data <- data.frame(record = c({numbers}))\ncat(nrow(merge(notes, data, by = "record")), "")\n'
+                  f'cat(nrow(dplyr::inner_join(notes, data, by = "record")))\n')
         result = subprocess.run(["Rscript", "-e", script], capture_output=True)
         if result.returncode != 77:
-            check(f"{name}: R merge with a numeric data column", str(len(hand["rows"])), result.stdout.decode())
+            check(f"{name}: R merge and dplyr join with a numeric data column",
+                  f"{len(hand['rows'])} {len(hand['rows'])}", result.stdout.decode())
     finally:
         shutil.rmtree(work)
 
