@@ -206,29 +206,35 @@ CaseRange RowPieces::Cases(bool keyMode) const {
     if (pieces_.empty())
         return {}; // nothing parsed, nothing counted
     // Key texts first: where one of them is a text other than a number,
-    // the cases are the distinct texts.
+    // the cases are the distinct texts. Most key fields hold numbers, so
+    // the texts are gathered only once one is found that is none.
     if (keyMode) {
-        std::vector<std::string_view> keys;
-        bool text = false;
-        for (const RowPiece &piece : pieces_) {
-            const std::string_view all = piece.rows->KeyTexts();
-            for (std::size_t at = piece.keysFrom; at < piece.keysTo;) {
-                std::size_t size = 0;
-                for (unsigned shift = 0;; shift += 7) {
-                    const unsigned char byte = static_cast<unsigned char>(all[at++]);
-                    size |= static_cast<std::size_t>(byte & 0x7F) << shift;
-                    if (byte < 0x80)
-                        break;
+        const auto forEachKey = [this](const auto &visit) {
+            for (const RowPiece &piece : pieces_) {
+                const std::string_view all = piece.rows->KeyTexts();
+                for (std::size_t at = piece.keysFrom; at < piece.keysTo;) {
+                    std::size_t size = 0;
+                    for (unsigned shift = 0;; shift += 7) {
+                        const unsigned char byte = static_cast<unsigned char>(all[at++]);
+                        size |= static_cast<std::size_t>(byte & 0x7F) << shift;
+                        if (byte < 0x80)
+                            break;
+                    }
+                    const std::string_view key = all.substr(at, size);
+                    at += size;
+                    if (!key.empty() && !visit(key))
+                        return;
                 }
-                const std::string_view key = all.substr(at, size);
-                at += size;
-                if (key.empty())
-                    continue;
-                text = text || !IsPlainNumberText(key);
-                keys.push_back(key);
             }
-        }
+        };
+        bool text = false;
+        forEachKey([&text](std::string_view key) { return !(text = !IsPlainNumberText(key)); });
         if (text) {
+            std::vector<std::string_view> keys;
+            forEachKey([&keys](std::string_view key) {
+                keys.push_back(key);
+                return true;
+            });
             std::sort(keys.begin(), keys.end());
             keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
             return {keys.size(), std::string(keys.front()), std::string(keys.back())};
