@@ -143,7 +143,9 @@ class Converter {
             }
             quentra::OutputOptions outputOptions;
             outputOptions.format = options_.format;
-            outputOptions.codePage = &codePage_;
+            // Without -e the conversion takes its default code page itself,
+            // and says so where that decoded anything.
+            outputOptions.codePage = options_.encoding ? &codePage_ : nullptr;
             report = toStdout ? conversion.Write(outputOptions, standardOutput, output)
                               : conversion.WriteFile(outputOptions, output);
         } catch (const quentra::FileFailure &failure) {
@@ -165,16 +167,8 @@ class Converter {
         console_.PutLines(summaryStream, conversion.Summary());
         if (summaryStream == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
             throw StandardOutputLost();
-        if (report.replaced > 0)
-            Report(output,
-                   std::to_string(report.replaced) + (report.replaced == 1 ? " character" : " characters") +
-                       " that " + quentra::formats::FormatName(options_.format) + " cannot hold (" +
-                       (options_.format == OutputFormat::Xlsx ? "NUL and control characters" : "NUL") +
-                       ") written as U+FFFD");
-        if (report.continuedNotes > 0)
-            Report(output, std::to_string(report.continuedNotes) +
-                               (report.continuedNotes == 1 ? " note" : " notes") +
-                               " longer than one cell continued in further note columns");
+        for (const std::string &notice : quentra::ConversionNotices(options_.format, report, true))
+            Report(output, notice);
         return true;
     }
 

@@ -61,6 +61,24 @@ const char kOutputIsNotesFileText[] = "The output file is a notes file of this c
 SameFileFailure::SameFileFailure(const std::string &outputFileName)
     : FileFailure(EINVAL, kOutputIsNotesFileText, outputFileName) {}
 
+std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,
+                                           bool commandLine) {
+    std::vector<std::string> notices;
+    if (report.replaced > 0)
+        notices.push_back(std::to_string(report.replaced) +
+                          (report.replaced == 1 ? " character" : " characters") + " that " +
+                          formats::FormatName(format) + " cannot hold (" + formats::Unholdable(format) +
+                          ") written as U+FFFD");
+    if (report.continuedNotes > 0)
+        notices.push_back(std::to_string(report.continuedNotes) +
+                          (report.continuedNotes == 1 ? " note" : " notes") +
+                          " longer than one cell continued in further note columns");
+    if (!report.defaultCodePage.empty())
+        notices.push_back("bytes above 127 read in code page " + report.defaultCodePage +
+                          ", the default here" + (commandLine ? " (-e names another)" : ""));
+    return notices;
+}
+
 void RefuseOutputOverNotes(const std::string &notesFileName, const std::string &outputFileName) {
     if (platform::SameExistingFile(notesFileName, outputFileName))
         throw SameFileFailure(outputFileName);
@@ -110,7 +128,6 @@ const formats::Rows &NotesConversion::Rows() const { return *rows_; }
 std::optional<Stop> NotesConversion::Read(const std::string &notesFileName, bool keepColumns,
                                           ByteSource *source) {
     pieces_.Clear();
-    recordNumbers_.clear();
     rowCount_ = 0;
     summary_.clear();
     rows_.reset();
@@ -148,13 +165,13 @@ std::optional<Stop> NotesConversion::Read(const std::string &notesFileName, bool
     } catch (const IoFailure &failure) {
         throw FileFailure(failure, notesFileName);
     }
-    pieces_.GatherRecordNumbers(recordNumbers_);
-    rowCount_ = recordNumbers_.size();
+    for (const RowPiece &piece : pieces_.Pieces())
+        rowCount_ += piece.rowsTo - piece.rowsFrom;
     if (rowCount_ == 0)
         return Stop::NoEntries;
     summary_ = BuildSummaryText(
         {parser_.RecFileName(), parser_.FirstNoteTime(), pieces_.LastNoteTime(), parser_.RecordLabel()},
-        recordNumbers_);
+        rowCount_ - 1, pieces_.Cases(!parser_.IsRecordMode()));
     rows_ = std::make_unique<PieceRows>(*this);
     return std::nullopt;
 }
@@ -183,19 +200,35 @@ formats::FormatReport NotesConversion::Write(const OutputOptions &options, Outpu
         return {};
     }
     // Unless told, the notes are in the code page of the system they were
-    // written on: its ANSI code page on Windows, Windows-1252 elsewhere.
+    // written on: its ANSI code page on Windows, elsewhere the one Windows
+    // gives the user's language.
     const formats::CodePage fallback =
         options.codePage ? formats::CodePage() : formats::CodePage::SystemDefault();
     const formats::CodePage &codePage = options.codePage ? *options.codePage : fallback;
     if (!parser_.OutputRows().KeepsColumns())
         throw std::logic_error("a table format needs the rows read with their columns");
+    // Whether the default code page decodes anything of its own, looked
+    // at before the writer's last pass gives the rows back.
+    const bool byDefault = !options.codePage && AnyByteAbove127();
     try {
-        return formats::WriteRows(options.format, codePage, Rows(), sink, outputFileName);
+        formats::FormatReport report =
+            formats::WriteRows(options.format, codePage, Rows(), sink, outputFileName);
+        if (byDefault)
+            report.defaultCodePage = codePage.Name();
+        return report;
     } catch (const FileFailure &) {
         throw;
     } catch (const IoFailure &failure) {
         throw FileFailure(failure, outputFileName);
     }
+}
+
+bool NotesConversion::AnyByteAbove127() const {
+    for (const RowPiece &piece : pieces_.Pieces())
+        for (char c : piece.Bytes())
+            if (static_cast<unsigned char>(c) > 127)
+                return true;
+    return false;
 }
 
 formats::FormatReport NotesConversion::WriteFile(const OutputOptions &options,

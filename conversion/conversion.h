@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quentra {
 
@@ -56,6 +57,15 @@ struct OutputOptions {
     formats::OutputFormat format = formats::OutputFormat::Tsv;
     const formats::CodePage *codePage = nullptr; // null: the system's default code page
 };
+
+// What a conversion to `format` tells beyond its summary, in the words of
+// the converter, one line each: characters written as U+FFFD, notes
+// continued in further note columns, the code page bytes above 127 were
+// read in by default. The converter puts each after its name and the
+// output's; the window shows them together. `commandLine`: the line on the
+// code page says how to name another.
+std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,
+                                           bool commandLine);
 
 // Throws SameFileFailure when `outputFileName` names the existing file
 // `notesFileName` names, however both are spelled.
@@ -111,11 +121,11 @@ class NotesConversion {
 
   private:
     class PieceRows;
+    bool AnyByteAbove127() const;
 
     std::size_t chunkSize_;
-    EntryLineParser parser_;  // up to the first entry, then the reading thread's pieces
-    RowPieces pieces_;        // the rows, in file order
-    WordArray recordNumbers_; // of every row, in ascending order
+    EntryLineParser parser_; // up to the first entry, then the reading thread's pieces
+    RowPieces pieces_;       // the rows, in file order
     std::size_t rowCount_ = 0;
     std::string summary_;
     std::unique_ptr<formats::Rows> rows_;

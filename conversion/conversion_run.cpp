@@ -8,6 +8,18 @@ namespace quentra {
 const char kSpecifyNotesAndOutputMessage[] = "Specify EpiData notes file and output file!";
 const char kSpecifyOutputMessage[] = "Specify output file!";
 
+namespace {
+
+// A notice as a line of its own in a message box: capital first, full stop
+// last.
+std::string ToSentence(std::string notice) {
+    if (!notice.empty() && notice[0] >= 'a' && notice[0] <= 'z')
+        notice[0] = static_cast<char>(notice[0] - 'a' + 'A');
+    return notice + ".";
+}
+
+} // namespace
+
 RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFileName,
                           const std::string &outputFileName, const OutputOptions &options) {
     if (window.Caption(Label::Label5).empty()) {
@@ -22,6 +34,7 @@ RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFile
     }
     RefuseOutputOverNotes(notesFileName, outputFileName);
 
+    formats::FormatReport report;
     {
         // The priority returns to normal on every way out, failures
         // included.
@@ -32,7 +45,16 @@ RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFile
             return *stop == Stop::NoEntries ? RunEnd::NoEntries : RunEnd::NotNotesFile;
         }
         window.SetSummary(conversion_.Summary());
-        conversion_.WriteFile(options, outputFileName);
+        report = conversion_.WriteFile(options, outputFileName);
+    }
+    // What the converter would tell after the output's name, told here in
+    // one box.
+    const std::vector<std::string> notices = ConversionNotices(options.format, report, false);
+    if (!notices.empty()) {
+        std::string text;
+        for (const std::string &notice : notices)
+            text += (text.empty() ? "" : "\r") + ToSentence(notice);
+        window.ShowMessage(text);
     }
     window.MoveFocus(Button::Button4);
     return RunEnd::Converted;

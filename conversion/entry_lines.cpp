@@ -168,10 +168,25 @@ struct RecordColumn {
 };
 
 // Key-field mode: the key value follows the entry marker, which ends at
-// `valueFrom`, and runs to the next ")"; blanks and controls ahead of it
-// are trimmed off.
-RecordColumn KeyColumn(std::string_view line, std::size_t valueFrom) {
+// `valueFrom`, and runs to the last ")" ahead of the line's "  Field: "
+// (at `fieldAt`), so that a key holding ")" itself is kept whole; with no
+// ")" there, to the next ")". Blanks and controls ahead of it are trimmed
+// off.
+RecordColumn KeyColumn(std::string_view line, std::size_t valueFrom, std::size_t fieldAt) {
     std::string_view rest = Trimmed(line.substr(valueFrom));
+    const std::size_t restAt = static_cast<std::size_t>(rest.data() - line.data());
+    // The first "  Field: " of the rest: the line's, unless that lies
+    // ahead of the key.
+    std::size_t fieldInRest = npos;
+    if (fieldAt != npos && fieldAt >= restAt)
+        fieldInRest = fieldAt - restAt;
+    else if (fieldAt != npos)
+        fieldInRest = Find(rest, kFieldMarker);
+    if (fieldInRest != npos) {
+        const std::size_t close = rest.substr(0, fieldInRest).rfind(')');
+        if (close != npos)
+            return {rest.substr(0, close), rest};
+    }
     return {TextBefore(rest, ')'), rest};
 }
 
@@ -249,18 +264,17 @@ int HexDigit(char c) {
 
 } // namespace
 
-std::uint16_t ReadNumber(std::string_view text) {
+std::int64_t ReadNumber(std::string_view text) {
     // Most record numbers and key values are decimal digits and nothing
     // else. Up to nine of them are read as they stand: below 10^9 none of
-    // the rules below can change the value, and its low 16 bits are the
-    // number.
+    // the rules below can change the value.
     if (!text.empty() && text.size() <= 9) {
         std::uint32_t value = 0;
         std::size_t digits = 0;
         for (; digits < text.size() && IsDigit(text[digits]); ++digits)
             value = value * 10 + static_cast<std::uint32_t>(text[digits] - '0');
         if (digits == text.size())
-            return static_cast<std::uint16_t>(value);
+            return value;
     }
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
@@ -280,33 +294,48 @@ std::uint16_t ReadNumber(std::string_view text) {
             i += 2;
         }
     }
-    // Unsigned 32-bit arithmetic: the largest value read, 2147483649 or
-    // 0xFFFFFFFF, fits, and the sign and the final cut to 16 bits are
-    // plain two's-complement steps. A number cut short keeps no sign.
-    std::uint32_t value = 0;
+    // The largest value read, 10^18 - 1 or 2^60 - 1, and its negation fit
+    // in 64 bits. A number cut short keeps no sign.
+    constexpr std::uint64_t kDecimalStop = 99999999999999999u; // 10^17 - 1
+    constexpr std::uint64_t kHexStop = 72057594037927935u;     // 2^56 - 1
+    std::uint64_t value = 0;
     if (base == 10) {
         for (; i < text.size(); ++i) {
             unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-            if (digit > 9 || value > 214748364u)
-                return static_cast<std::uint16_t>(value);
+            if (digit > 9 || value > kDecimalStop)
+                return static_cast<std::int64_t>(value);
             value = value * 10 + digit;
         }
     } else {
         for (; i < text.size(); ++i) {
             int digit = HexDigit(text[i]);
-            if (digit < 0 || value > 268435455u)
-                return static_cast<std::uint16_t>(value);
-            value = value * 16 + static_cast<std::uint32_t>(digit);
+            if (digit < 0 || value > kHexStop)
+                return static_cast<std::int64_t>(value);
+            value = value * 16 + static_cast<std::uint64_t>(digit);
         }
     }
-    if (negative)
-        value = 0u - value;
-    return static_cast<std::uint16_t>(value);
+    return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+}
+
+bool IsPlainNumberText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (!IsDigit(text[i]))
+            return false;
+    return true;
 }
 
 void RowStore::Clear(std::string_view recFileName) {
     bytes_.Clear();
     recordNumbers_.clear();
+    wideNumbers_.clear();
+    keyTexts_.clear();
+    hasKey_ = false;
+    continuations_.clear();
     lengths_.clear();
     longRows_.clear();
     rowLead_.assign(kLineEnd);
@@ -329,21 +358,47 @@ void RowStore::AddHeaderRow(std::string_view header) {
     bytes_.Append(header);
     recordNumbers_.push_back(0);
     if (keepColumns_)
-        KeepLengths(0, 0, 0);
+        KeepLengths(0, 0, 0, false);
 }
 
-void RowStore::KeepLengths(std::size_t time, std::size_t record, std::size_t field) {
+std::int64_t RowStore::RecordNumber(std::size_t row) const {
+    if (recordNumbers_[row] != kWide)
+        return recordNumbers_[row];
+    auto at = std::lower_bound(wideNumbers_.begin(), wideNumbers_.end(), row,
+                               [](const auto &entry, std::size_t wanted) { return entry.first < wanted; });
+    return at->second;
+}
+
+void RowStore::AddKeyText(std::string_view key) {
+    if (hasKey_ && std::string_view(keyTexts_).substr(lastKeyAt_, lastKeySize_) == key)
+        return;
+    for (std::size_t size = key.size();; size >>= 7) {
+        const char byte = static_cast<char>(size & 0x7F);
+        if (size < 0x80) {
+            keyTexts_ += byte;
+            break;
+        }
+        keyTexts_ += static_cast<char>(byte | 0x80);
+    }
+    lastKeyAt_ = keyTexts_.size();
+    lastKeySize_ = key.size();
+    keyTexts_.append(key);
+    hasKey_ = true;
+}
+
+void RowStore::KeepLengths(std::size_t time, std::size_t record, std::size_t field, bool noteEnd) {
+    const auto end = static_cast<std::uint8_t>(noteEnd);
     if (time < kLong && record < kLong && field < kLong) {
         lengths_.insert(lengths_.end(), {static_cast<std::uint8_t>(time), static_cast<std::uint8_t>(record),
-                                         static_cast<std::uint8_t>(field)});
+                                         static_cast<std::uint8_t>(field), end});
     } else {
-        lengths_.insert(lengths_.end(), {kLong, kLong, kLong});
+        lengths_.insert(lengths_.end(), {kLong, kLong, kLong, end});
         longRows_.push_back({recordNumbers_.size() - 1, {time, record, field}});
     }
 }
 
 std::array<std::size_t, 3> RowStore::ColumnLengths(std::size_t row) const {
-    const std::uint8_t *lengths = lengths_.data() + 3 * row;
+    const std::uint8_t *lengths = lengths_.data() + kKept * row;
     if (lengths[0] != kLong)
         return {lengths[0], lengths[1], lengths[2]};
     auto at = std::lower_bound(longRows_.begin(), longRows_.end(), row,
@@ -382,13 +437,13 @@ char *Put(char *out, std::string_view piece) {
 }
 } // namespace
 
-std::size_t RowStore::AddRow(const EntryColumns &columns, std::uint16_t recordNumber) {
+std::size_t RowStore::AddRow(const EntryColumns &columns, std::int64_t recordNumber) {
     // The line end of the row before and the data file column are the same
     // for every row, so they go in as one piece; then the other columns,
     // the whole row written in one stretch of the store.
+    const bool noteEnd = columns.noteEnd;
     const std::size_t size = rowLead_.size() + columns.time.size() + columns.record.size() +
-                             columns.field.size() + 3 + columns.note.size() +
-                             (columns.noteEnd ? kNoteEnd.size() : 0);
+                             columns.field.size() + 3 + columns.note.size() + (noteEnd ? kNoteEnd.size() : 0);
     char *out = bytes_.Extend(size);
     const std::size_t rowAt = bytes_.Size() - size + kLineEnd.size();
     out = Put(out, rowLead_);
@@ -399,11 +454,16 @@ std::size_t RowStore::AddRow(const EntryColumns &columns, std::uint16_t recordNu
     out = Put(out, columns.field);
     *out++ = '\t';
     out = Put(out, columns.note);
-    if (columns.noteEnd)
+    if (noteEnd)
         Put(out, kNoteEnd);
-    recordNumbers_.push_back(recordNumber);
+    if (recordNumber >= 0 && recordNumber < kWide) {
+        recordNumbers_.push_back(static_cast<std::uint16_t>(recordNumber));
+    } else {
+        recordNumbers_.push_back(kWide);
+        wideNumbers_.push_back({recordNumbers_.size() - 1, recordNumber});
+    }
     if (keepColumns_)
-        KeepLengths(columns.time.size(), columns.record.size(), columns.field.size());
+        KeepLengths(columns.time.size(), columns.record.size(), columns.field.size(), noteEnd);
     return rowAt;
 }
 
@@ -513,7 +573,7 @@ void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt, co
     // field and the note from what it leaves.
     RecordColumn record;
     if (!recordMode_)
-        record = KeyColumn(line, markerAt + entryMarker_.size());
+        record = KeyColumn(line, markerAt + entryMarker_.size(), fieldAt);
     else if (const std::size_t open = places.of[kParenthesisLandmark]; open < fieldAt)
         record = ParenthesisedRecordColumn(line, open);
     else
@@ -522,6 +582,8 @@ void EntryLineParser::StartEntry(std::string_view line, std::size_t markerAt, co
 
     const std::size_t rowAt =
         rows_.AddRow({time, record.text, rest.field, rest.note, rest.noteEnd}, ReadNumber(record.text));
+    if (!recordMode_)
+        rows_.AddKeyText(record.text);
     if (!first) {
         // The last note's time is not copied out entry by entry: it is the
         // second column of the last row, which lies in the store.

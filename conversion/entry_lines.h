@@ -4,7 +4,7 @@
 // Every note entry of a notes file becomes one tab-delimited row of five
 // columns (data file, time, record number or key value, field, note), under
 // a header row of the file's reading mode; beside every row the parser keeps
-// the 16-bit record number or key value that the summary counts.
+// the record number or key value that the summary counts.
 #pragma once
 
 #include "conversion/byte_store.h"
@@ -16,16 +16,23 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quentra {
 
 // Reads a record or key text as a number; it never fails. Blanks ahead are
 // skipped; then a signed decimal, a "$", "x", "X", "0x" or "0X" hexadecimal,
-// or a plain decimal number is read in 32-bit arithmetic. A number that
-// runs to the end of the text keeps its sign; one cut short by any other
-// byte gives the digits before it, unsigned. The result is the low 16 bits.
-std::uint16_t ReadNumber(std::string_view text);
+// or a plain decimal number is read in 64-bit arithmetic, up to 18 decimal
+// or 15 hexadecimal digits (reading stops before a digit once the value is
+// above 10^17 - 1 or 2^56 - 1). A number that runs to the end of the text
+// keeps its sign; one cut short by any other byte gives the digits before
+// it, unsigned.
+std::int64_t ReadNumber(std::string_view text);
+
+// Whether a key text counts as a number in the summary: decimal digits
+// only, after leading blanks.
+bool IsPlainNumberText(std::string_view text);
 
 // The record numbers of a run, one per output row, in memory that stays
 // cheap to touch when they are millions.
@@ -54,7 +61,21 @@ class RowStore {
     // The rows, without their line ends.
     std::vector<std::string_view> Rows() const;
 
+    // One word per row: the record number where it lies in 0..kWide - 1,
+    // else kWide, the number then kept in WideNumbers(). Nearly every
+    // record number is small, so a row costs two bytes.
+    static constexpr std::uint16_t kWide = 0xFFFF;
     const WordArray &RecordNumbers() const { return recordNumbers_; }
+    // The rows whose number is not a word, with their numbers, in row order.
+    const std::vector<std::pair<std::size_t, std::int64_t>> &WideNumbers() const { return wideNumbers_; }
+    // The record number or key value of row `row`, read as a number.
+    std::int64_t RecordNumber(std::size_t row) const;
+    // In key-field mode, the key texts of the rows, each as its length (a
+    // byte per 7 bits, low first, the top bit marking that more follow)
+    // and its bytes; a key that is the one before it is left out, as the
+    // summary counts distinct keys only.
+    const std::string &KeyTexts() const { return keyTexts_; }
+    void AddKeyText(std::string_view key);
 
     // Whether the rows added from now on keep where their columns end,
     // which the table formats need and tab-delimited text does not.
@@ -73,23 +94,39 @@ class RowStore {
     // Adds a row after the header row: the data file's name and the
     // columns, TAB-separated. Gives the place of the row's first byte in
     // Bytes().
-    std::size_t AddRow(const EntryColumns &columns, std::uint16_t recordNumber);
+    std::size_t AddRow(const EntryColumns &columns, std::int64_t recordNumber);
     // Gives back the memory of bytes [from, to) of Bytes(), which are not
     // read again.
     void DiscardBytes(std::size_t from, std::size_t to) { bytes_.Discard(from, to); }
-    // Adds `line` to the last row.
-    void AppendToLastRow(std::string_view line) { bytes_.Append(line); }
+    // Adds `line` to the last row, as it is.
+    void AppendToLastRow(std::string_view line) {
+        if (keepColumns_)
+            continuations_.push_back(bytes_.Size());
+        bytes_.Append(line);
+    }
+    // Where in Bytes() each continuation line begins, in order; only while
+    // KeepColumns is on. The table formats part the note's lines there.
+    const std::vector<std::size_t> &Continuations() const { return continuations_; }
+    // Whether "; " ends the entry line's part of row `row`'s note (rows
+    // added while KeepColumns was on).
+    bool NoteEnd(std::size_t row) const { return lengths_[kKept * row + 3] != 0; }
 
   private:
-    void KeepLengths(std::size_t time, std::size_t record, std::size_t field);
+    void KeepLengths(std::size_t time, std::size_t record, std::size_t field, bool noteEnd);
 
     ByteStore bytes_;
     WordArray recordNumbers_;
-    // Three lengths per row, a byte each; kLong marks a row whose lengths
-    // do not all fit, kept whole in longRows_, in row order. Columns are
-    // short in every notes file written by data entry, so a row costs three
-    // bytes.
+    std::vector<std::pair<std::size_t, std::int64_t>> wideNumbers_;
+    std::string keyTexts_;
+    std::size_t lastKeyAt_ = 0, lastKeySize_ = 0;
+    bool hasKey_ = false;
+    std::vector<std::size_t> continuations_;
+    // Three lengths per row, a byte each, and whether "; " ends the note;
+    // kLong marks a row whose lengths do not all fit, kept whole in
+    // longRows_, in row order. Columns are short in every notes file
+    // written by data entry, so a row costs four bytes.
     static constexpr std::uint8_t kLong = 0xFF;
+    static constexpr std::size_t kKept = 4;
     std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>> lengths_;
     std::vector<std::pair<std::size_t, std::array<std::size_t, 3>>> longRows_;
     bool keepColumns_ = false;

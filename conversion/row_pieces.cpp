@@ -13,7 +13,8 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Adds the record numbers of `piece` to `counts`.
+// Adds the record numbers of `piece` to `counts` (those beyond a word,
+// under RowStore::kWide, are read from the piece's wide numbers).
 void Count(const RowPiece &piece, ValueCounts &counts) {
     const WordArray &numbers = piece.rows->RecordNumbers();
     for (std::size_t row = piece.rowsFrom; row < piece.rowsTo; ++row)
@@ -95,12 +96,17 @@ class PieceWork {
         piece.rows = &rows;
         piece.rowsFrom = rowsFrom;
         piece.bytesFrom = bytesFrom;
+        // The first piece goes on from the lines before it.
+        piece.wideFrom = index == 0 ? 0 : rows.WideNumbers().size();
+        piece.keysFrom = index == 0 ? 0 : rows.KeyTexts().size();
         bool ctrlZ = false;
         try {
             parser.ParseLines(lines);
             ctrlZ = lines.AtCtrlZ();
             piece.rowsTo = rows.RowCount();
             piece.bytesTo = rows.Bytes().size();
+            piece.wideTo = rows.WideNumbers().size();
+            piece.keysTo = rows.KeyTexts().size();
             if (piece.rowsTo > piece.rowsFrom)
                 piece.lastNoteTime.assign(parser.LastNoteTime());
             Count(piece, counts);
@@ -196,18 +202,73 @@ void RowPieces::Parse(ChunkReader &chunks, ByteStore &chunk, ChunkLines rest, En
     }
 }
 
-void RowPieces::GatherRecordNumbers(WordArray &numbers) const {
-    // The summary counts and ranges the record numbers, which their order
-    // does not change: they are gathered in ascending order from the
-    // threads' counts of each value, so that the summary's sort finds them
-    // in order. That spares copying them in row order and sorting them.
+CaseRange RowPieces::Cases(bool keyMode) const {
     if (pieces_.empty())
-        return; // nothing parsed, nothing counted
-    std::size_t rows = 0;
-    for (const RowPiece &piece : pieces_)
-        rows += piece.rowsTo - piece.rowsFrom;
-    numbers.reserve(numbers.size() + rows);
-    counts_.front().AppendInOrder(numbers);
+        return {}; // nothing parsed, nothing counted
+    // Key texts first: where one of them is a text other than a number,
+    // the cases are the distinct texts. Most key fields hold numbers, so
+    // the texts are gathered only once one is found that is none.
+    if (keyMode) {
+        const auto forEachKey = [this](const auto &visit) {
+            for (const RowPiece &piece : pieces_) {
+                const std::string_view all = piece.rows->KeyTexts();
+                for (std::size_t at = piece.keysFrom; at < piece.keysTo;) {
+                    std::size_t size = 0;
+                    for (unsigned shift = 0;; shift += 7) {
+                        const unsigned char byte = static_cast<unsigned char>(all[at++]);
+                        size |= static_cast<std::size_t>(byte & 0x7F) << shift;
+                        if (byte < 0x80)
+                            break;
+                    }
+                    const std::string_view key = all.substr(at, size);
+                    at += size;
+                    if (!key.empty() && !visit(key))
+                        return;
+                }
+            }
+        };
+        bool text = false;
+        forEachKey([&text](std::string_view key) { return !(text = !IsPlainNumberText(key)); });
+        if (text) {
+            std::vector<std::string_view> keys;
+            forEachKey([&keys](std::string_view key) {
+                keys.push_back(key);
+                return true;
+            });
+            std::sort(keys.begin(), keys.end());
+            keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+            return {keys.size(), std::string(keys.front()), std::string(keys.back())};
+        }
+    }
+    // Numbers: the words from the count table, which holds the header
+    // row's 0 as well; the others from the pieces' wide numbers.
+    const ValueCounts &counts = counts_.front();
+    std::vector<std::int64_t> wide;
+    for (const RowPiece &piece : pieces_) {
+        const auto &numbers = piece.rows->WideNumbers();
+        for (std::size_t i = piece.wideFrom; i < piece.wideTo; ++i)
+            wide.push_back(numbers[i].second);
+    }
+    std::sort(wide.begin(), wide.end());
+    wide.erase(std::unique(wide.begin(), wide.end()), wide.end());
+    CaseRange range;
+    range.cases = wide.size(); // none of them is 0
+    bool any = !wide.empty();
+    std::int64_t lowest = any ? wide.front() : 0, highest = any ? wide.back() : 0;
+    for (std::size_t value = counts.Lowest(); value <= counts.Highest(); ++value) {
+        const std::size_t count = value == 0 ? (counts.Of(0) > 0 ? counts.Of(0) - 1 : 0) : counts.Of(value);
+        if (value == RowStore::kWide || count == 0)
+            continue;
+        if (value != 0)
+            ++range.cases;
+        const auto number = static_cast<std::int64_t>(value);
+        lowest = any ? std::min(lowest, number) : number;
+        highest = any ? std::max(highest, number) : number;
+        any = true;
+    }
+    range.lowest = std::to_string(lowest);
+    range.highest = std::to_string(highest);
+    return range;
 }
 
 void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> &visit, bool release) {
@@ -245,26 +306,53 @@ void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> 
         piece.rows->DiscardBytes(store->second, piece.bytesTo);
         store->second = piece.bytesTo;
     };
+    // A table's note cell is the note as written: the entry line's note
+    // without the "; " that tab-delimited text appends, then every
+    // continuation line after an LF; a note without text of its own begins
+    // with its first continuation line.
+    const auto appendLine = [&note](std::string_view line) {
+        if (!note.empty())
+            note += '\n';
+        note.append(line);
+    };
     for (const RowPiece &piece : pieces_) {
         const std::string_view bytes = piece.Bytes();
         std::size_t rowIndex = piece.rowsFrom;
+        // Where the piece's continuation lines begin, in its store.
+        const std::vector<std::size_t> &starts = piece.rows->Continuations();
+        auto nextStart = std::lower_bound(starts.begin(), starts.end(), piece.bytesFrom);
+        // Appends the continuation lines that make up bytes [from, to) of
+        // the piece to `note`.
+        const auto appendLines = [&](std::size_t from, std::size_t to) {
+            while (from < to) {
+                while (nextStart != starts.end() && *nextStart - piece.bytesFrom <= from)
+                    ++nextStart;
+                const std::size_t end = nextStart != starts.end() && *nextStart - piece.bytesFrom < to
+                                            ? *nextStart - piece.bytesFrom
+                                            : to;
+                appendLine(bytes.substr(from, end - from));
+                from = end;
+            }
+        };
         std::size_t lineFeed = bytes.find('\n');
-        const std::string_view head = bytes.substr(0, lineFeed == npos ? bytes.size() : lineFeed - 1);
+        const std::size_t headEnd = lineFeed == npos ? bytes.size() : lineFeed - 1;
         if (first) {
             ++rowIndex; // the header row
             first = false;
-        } else if (!head.empty() && pending) {
+        } else if (headEnd > 0 && pending) {
             if (!noteGathered)
                 note.assign(row[4]);
             noteGathered = true;
-            note.append(head);
+            appendLines(0, headEnd);
         }
         while (lineFeed != npos) {
             finishRow();
             const std::size_t start = lineFeed + 1;
             lineFeed = bytes.find('\n', start);
-            const std::string_view text = bytes.substr(start, lineFeed == npos ? npos : lineFeed - 1 - start);
-            const std::array<std::size_t, 3> lengths = piece.rows->ColumnLengths(rowIndex++);
+            const std::size_t end = lineFeed == npos ? bytes.size() : lineFeed - 1;
+            const std::string_view text = bytes.substr(start, end - start);
+            const std::size_t thisRow = rowIndex++;
+            const std::array<std::size_t, 3> lengths = piece.rows->ColumnLengths(thisRow);
             // The data file's name, then time, record and field, each
             // followed by a TAB; the note is the rest.
             std::size_t at = piece.rows->RecFileNameSize();
@@ -273,7 +361,22 @@ void RowPieces::ForEachRow(const std::function<void(const formats::RowCells &)> 
                 row[column] = text.substr(at + 1, lengths[column - 1]);
                 at += 1 + lengths[column - 1];
             }
-            row[4] = text.substr(at + 1);
+            const std::size_t noteFrom = std::min(start + at + 1, end);
+            while (nextStart != starts.end() && *nextStart - piece.bytesFrom < noteFrom)
+                ++nextStart;
+            const bool lines = nextStart != starts.end() && *nextStart - piece.bytesFrom < end;
+            const bool noteEnd = piece.rows->NoteEnd(thisRow);
+            if (!lines && !noteEnd) {
+                row[4] = bytes.substr(noteFrom, end - noteFrom);
+            } else {
+                const std::size_t entryEnd = lines ? *nextStart - piece.bytesFrom : end;
+                std::string_view entry = bytes.substr(noteFrom, entryEnd - noteFrom);
+                if (noteEnd)
+                    entry.remove_suffix(std::min<std::size_t>(2, entry.size()));
+                note.assign(entry);
+                noteGathered = true;
+                appendLines(entryEnd, end);
+            }
             pending = true;
         }
         if (release) {

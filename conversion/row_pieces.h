@@ -14,6 +14,7 @@
 #include "conversion/entry_lines.h"
 #include "conversion/formats/rows.h"
 #include "conversion/line_reader.h"
+#include "conversion/summary.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -32,13 +33,15 @@ struct RowPiece {
     RowStore *rows = nullptr;
     std::size_t bytesFrom = 0, bytesTo = 0; // in rows->Bytes()
     std::size_t rowsFrom = 0, rowsTo = 0;   // in rows->RecordNumbers()
+    std::size_t wideFrom = 0, wideTo = 0;   // in rows->WideNumbers()
+    std::size_t keysFrom = 0, keysTo = 0;   // in rows->KeyTexts()
     std::string lastNoteTime;               // that of the piece's last row, if it has rows
     std::exception_ptr failure;             // what stopped its parsing
 
     std::string_view Bytes() const { return rows->Bytes().substr(bytesFrom, bytesTo - bytesFrom); }
 };
 
-// How often each 16-bit record number occurs, by value. The range of the
+// How often each record number that is a word occurs, by value. The range of the
 // values counted is kept too, so that adding tables up, reading them out
 // and emptying them take as many steps as the values met, not 65,536.
 class ValueCounts {
@@ -50,6 +53,10 @@ class ValueCounts {
         highest_ = std::max<std::size_t>(highest_, value);
     }
     void AddAll(const ValueCounts &other);
+    std::size_t Of(std::size_t value) const { return of_[value]; }
+    // The range of the values counted; lowest above highest when none is.
+    std::size_t Lowest() const { return lowest_; }
+    std::size_t Highest() const { return highest_; }
     // Appends every value counted to `numbers`, as often as counted, in
     // ascending order.
     void AppendInOrder(WordArray &numbers) const;
@@ -76,9 +83,11 @@ class RowPieces {
     // The pieces of the last Parse, in file order: their bytes one after
     // another are the output rows, the first one's from the header row on.
     const std::deque<RowPiece> &Pieces() const { return pieces_; }
-    // Appends the record numbers of every row to `numbers`, in ascending
-    // order.
-    void GatherRecordNumbers(WordArray &numbers) const;
+    // The cases of the last Parse and their range: the distinct nonzero
+    // record numbers or key values of the entry rows, or in key-field mode
+    // (`keyMode`), where a key is a text other than a number, the distinct
+    // non-empty key texts.
+    CaseRange Cases(bool keyMode) const;
     // Calls visit(cells) for every entry row of the last Parse, in file
     // order, with its five columns where the parser found them; the parse
     // kept its columns (EntryLineParser::BeginEntryLines). A row whose

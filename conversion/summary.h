@@ -25,8 +25,20 @@ struct SummaryInput {
     std::string_view recordLabel; // EntryLineParser::kRecordLabel in record mode, else the key field
 };
 
-// The nine lines of the summary, each after a CR. Sorts `recordNumbers`
-// (one element per output row, the header row's 0 first, at least two).
+// The cases of a run and their range, as the summary shows them: the
+// lowest and the highest record number or key value, a number in decimal
+// (with "-" below 0), a key text as written.
+struct CaseRange {
+    std::size_t cases = 0;
+    std::string lowest = "0";
+    std::string highest = "0";
+};
+
+// The nine lines of the summary, each after a CR, for `notes` notes.
+std::string BuildSummaryText(const SummaryInput &input, std::size_t notes, const CaseRange &range);
+
+// The same from the record numbers of 16 bits (one element per output row,
+// the header row's 0 first, at least two), which it sorts.
 std::string BuildSummaryText(const SummaryInput &input, WordArray &recordNumbers);
 
 } // namespace quentra

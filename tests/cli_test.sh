@@ -203,7 +203,7 @@ check "standard output onto the notes file: kept" "$(cat "$fixtures/example1.not
 printf 'Data entry notes for v.rec\r\n--\r\n12.05.04 09:41 Record 1  Field: NAME : Nguyen Van A\r\n' >"$work/viet.not"
 run -e windows-1258 -f csv "$work/viet.not"
 check "windows-1258: status" 0 "$status"
-check "windows-1258: letters kept" '"v.rec","12.05.04 09:41","1","NAME","Nguyen Van A; "' "$(tail -n 1 "$work/viet.not.csv" | tr -d '\r')"
+check "windows-1258: letters kept" '"v.rec","12.05.04 09:41","1","NAME","Nguyen Van A"' "$(tail -n 1 "$work/viet.not.csv" | tr -d '\r')"
 
 # A key field named as a Stata type (str1) still gives a dta file, which
 # replaces the one there; Stata and ReadStat refuse any name that begins

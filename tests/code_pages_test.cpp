@@ -4,6 +4,7 @@
 // included, and the code pages that cannot be read are refused.
 
 #include "conversion/formats/text.h"
+#include "conversion/formats/text_system.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,100 @@ std::string DecodeCell(const CodePage &page, const std::string &cell,
         *replaced = decoder.Replaced();
     return out;
 }
+
+struct LocaleCase {
+    const char *locale;
+    unsigned codePage;
+};
+
+// The ANSI code page Windows gives each language and territory.
+TEST(CodePagesTest, LocaleGivesWindowsAnsiCodePage) {
+    const LocaleCase cases[] = {
+        {"cs_CZ.UTF-8", 1250},
+        {"pl_PL", 1250},
+        {"hu_HU.ISO-8859-2", 1250},
+        {"sq_AL", 1250},
+        {"ru_RU.KOI8-R", 1251},
+        {"uk_UA.UTF-8", 1251},
+        {"sr_RS@latin", 1251},
+        {"el_GR", 1253},
+        {"tr_TR.UTF-8", 1254},
+        {"az_AZ", 1254},
+        {"he_IL", 1255},
+        {"fa_IR", 1256},
+        {"ur_PK", 1256},
+        {"lt_LT", 1257},
+        {"vi_VN", 1258},
+        {"th_TH.UTF-8", 874},
+        {"ja_JP.eucJP", 932},
+        {"zh_CN.GB18030", 936},
+        {"zh_SG", 936},
+        {"ko_KR.UTF-8", 949},
+        {"zh_TW.Big5", 950},
+        {"zh_HK.UTF-8", 950},
+        {"cs", 1250},
+        {"de_DE@euro", 1252},
+        {"en_US.UTF-8", 1252},
+        {"zh", 1252},
+        {"csb_PL", 1252},
+        {"C", 1252},
+        {"C.UTF-8", 1252},
+        {"POSIX", 1252},
+        {"", 1252},
+    };
+    for (const LocaleCase &c : cases)
+        EXPECT_EQ(detail::AnsiCodePageOfLocale(c.locale), c.codePage) << c.locale;
+}
+
+#ifndef _WIN32
+// Sets the locale variables for one test and puts them back after it.
+class LocaleVariables {
+  public:
+    LocaleVariables() {
+        for (std::size_t i = 0; i < 3; ++i)
+            if (const char *value = std::getenv(kNames[i]))
+                saved_[i] = value, had_[i] = true;
+    }
+    ~LocaleVariables() {
+        for (std::size_t i = 0; i < 3; ++i)
+            had_[i] ? setenv(kNames[i], saved_[i].c_str(), 1) : unsetenv(kNames[i]);
+    }
+    void Set(const char *all, const char *ctype, const char *lang) {
+        const char *values[] = {all, ctype, lang};
+        for (std::size_t i = 0; i < 3; ++i)
+            values[i] ? setenv(kNames[i], values[i], 1) : unsetenv(kNames[i]);
+    }
+
+  private:
+    static constexpr const char *kNames[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+    std::string saved_[3];
+    bool had_[3] = {};
+};
+
+// Away from Windows the default code page is the locale's: LC_ALL over
+// LC_CTYPE over LANG, an empty one passed over.
+TEST(CodePagesTest, DefaultCodePageFollowsTheLocale) {
+    LocaleVariables variables;
+    struct {
+        const char *all, *ctype, *lang;
+        const char *name;
+    } cases[] = {
+        {"cs_CZ.UTF-8", "ru_RU", "el_GR", "Windows-1250"},
+        {nullptr, "ru_RU", "el_GR", "Windows-1251"},
+        {"", "", "el_GR", "Windows-1253"},
+        {nullptr, nullptr, "ja_JP.UTF-8", "Windows-932"},
+        {nullptr, nullptr, nullptr, "Windows-1252"},
+        {"C", "ru_RU", nullptr, "Windows-1252"},
+    };
+    for (const auto &c : cases) {
+        variables.Set(c.all, c.ctype, c.lang);
+        EXPECT_EQ(CodePage::SystemDefault().Name(), c.name) << c.name;
+    }
+    // The locale's code page decodes: "\xe8" is c with caron in Windows-1250.
+    variables.Set("cs_CZ.UTF-8", nullptr, nullptr);
+    EXPECT_EQ(DecodeCell(CodePage::SystemDefault(), "\xe8"), "\xc4\x8d");
+}
+#endif
 
 TEST(CodePagesTest, LettersHeldBackForAnAccentAreGivenOut) {
     // Windows-1258 and Windows-1255 hold a letter back until they know no

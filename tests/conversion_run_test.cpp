@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -316,6 +317,70 @@ TEST_F(ConversionRunTest, RunAfterAFailureWorks) {
     EXPECT_EQ(run.Run(window, window.label5, window.label6), RunEnd::Converted);
     EXPECT_EQ(ReadFile(dir.File("n.txt")), Fixture("example2.txt"));
     ExpectCleanEnd();
+}
+
+// After a conversion to a table format the window tells, in one box,
+// what the converter tells after the output's name.
+TEST_F(ConversionRunTest, WindowTellsWhatTheConverterTells) {
+    const std::string head = "Data entry notes for w.rec\r\n--\r\n";
+    const std::string longNote(40000, 'x'); // longer than an xlsx cell
+    struct {
+        const char *name;
+        std::string notes;
+        formats::OutputFormat format;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"plain notes", head + "t Record 1  Field: F : n\r\n", formats::OutputFormat::Csv, {}},
+        {"a NUL in csv",
+         head + Bytes("t Record 1  Field: F : a\0b\r\n"),
+         formats::OutputFormat::Csv,
+         {"1 character that csv cannot hold (NUL) written as U+FFFD."}},
+        {"a long note in xlsx",
+         head + "t Record 1  Field: F : " + longNote + "\r\n",
+         formats::OutputFormat::Xlsx,
+         {"1 note longer than one cell continued in further note columns."}},
+        {"tab-delimited text decodes nothing",
+         head + Bytes("t Record 1  Field: F : \xe9\0\r\n"),
+         formats::OutputFormat::Tsv,
+         {}},
+#ifndef _WIN32
+        {"a byte above 127 and control characters in xlsx",
+         head + Bytes("t Record 1  Field: F : caf\xe9\x01\x02\r\n"),
+         formats::OutputFormat::Xlsx,
+         {"2 characters that xlsx cannot hold (NUL and control characters) written as U+FFFD.\r"
+          "Bytes above 127 read in code page Windows-1252, the default here."}},
+#endif
+    };
+#ifndef _WIN32
+    // The default code page is the locale's: Windows-1252 for this one.
+    const char *const localeWas = std::getenv("LC_ALL");
+    const std::string savedLocale = localeWas ? localeWas : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+#endif
+    for (const auto &c : cases) {
+        if (!formats::FormatAvailable(c.format))
+            continue;
+        TempDir dir;
+        WriteFile(dir.File("n.not"), c.notes);
+        FakeWindow window;
+        window.label5 = dir.File("n.not");
+        window.label6 = dir.File("out");
+        ConversionRun run;
+        EXPECT_EQ(run.Run(window, window.label5, window.label6, OutputOptions{c.format, nullptr}),
+                  RunEnd::Converted)
+            << c.name;
+        EXPECT_EQ(window.messages, c.messages) << c.name;
+        EXPECT_EQ(window.focus, std::vector<Button>{Button::Button4}) << c.name;
+        // The box, the last thing asked, comes once the priority is back
+        // to normal.
+        if (!c.messages.empty()) {
+            EXPECT_EQ(window.priorityWhenAsked.back(), Priority::Normal) << c.name;
+        }
+        ExpectCleanEnd();
+    }
+#ifndef _WIN32
+    localeWas ? setenv("LC_ALL", savedLocale.c_str(), 1) : unsetenv("LC_ALL");
+#endif
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 
 struct NumberCase {
     const char *text;
-    std::uint16_t expected;
+    std::int64_t expected;
 };
 
 TEST(ReadNumber, FollowsTheNumberTable) {
@@ -24,8 +24,8 @@ TEST(ReadNumber, FollowsTheNumberTable) {
         {"17a", 17},
         {"A17", 0},
         {"", 0},
-        {"65536", 0},
-        {"-1", 65535},
+        {"65536", 65536},
+        {"-1", -1},
         {"-5x", 5},
         {"x12", 18},
         {"X12", 18},
@@ -44,28 +44,38 @@ TEST(ReadNumber, FollowsTheNumberTable) {
         // Plain numbers on both sides of the nine digits read directly.
         {"9999", 9999},
         {"10000", 10000},
-        {"999999999", 999999999 % 65536},
+        {"999999999", 999999999},
         {"000000017", 17},
-        {"1000000000", 1000000000 % 65536},
-        {"99999999a", 99999999 % 65536},
+        {"1000000000", 1000000000},
+        {"99999999a", 99999999},
         {"0xF", 15},
         {"1-", 1},
         // A sign goes only with decimal digits; hexadecimal takes none.
         {"-x5", 0},
         {"$-5", 0},
         {"+$5", 0},
-        // 32-bit arithmetic, cut to 16 bits.
-        {"70000", 70000 - 65536},
-        {"-70000", 65536 * 2 - 70000},
-        {"2147483647", 65535},
-        {"2147483648", 0},
-        {"-2147483648", 0},
-        {"0xFFFFFFFF", 65535},
-        // Reading stops before a digit once the value passes the limit, and
-        // a number cut short loses its sign.
-        {"12345678901", 1234567890 % 65536},
-        {"0x123456789", 0x12345678 % 65536},
-        {"-12345678901", 1234567890 % 65536},
+        // 64-bit arithmetic, nothing cut off.
+        {"70000", 70000},
+        {"-70000", -70000},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483648},
+        {"-2147483648", -2147483648},
+        {"4294967296", 4294967296},
+        {"0xFFFFFFFF", 4294967295},
+        {"12345678901", 12345678901},
+        {"-12345678901", -12345678901},
+        // Reading stops before a digit once the value is above 10^17 - 1
+        // (decimal) or 2^56 - 1 (hexadecimal), and a number cut short
+        // loses its sign.
+        {"99999999999999999", 99999999999999999},
+        {"999999999999999999", 999999999999999999},
+        {"-999999999999999999", -999999999999999999},
+        {"1000000000000000000", 100000000000000000},
+        {"-1000000000000000000", 100000000000000000},
+        {"0xFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFF},
+        {"0xFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFF},
+        {"0x100000000000000F", 0x100000000000000},
+        {"$FFFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFF},
     };
     for (const NumberCase &c : cases)
         EXPECT_EQ(ReadNumber(c.text), c.expected) << "text: \"" << c.text << "\"";
@@ -74,7 +84,7 @@ TEST(ReadNumber, FollowsTheNumberTable) {
 struct Parsed {
     bool stopped = false;
     std::vector<std::string> rows;
-    std::vector<std::uint16_t> numbers;
+    std::vector<std::int64_t> numbers;
     EntryLineParser parser;
 };
 
@@ -89,8 +99,8 @@ void Parse(Parsed &out, const std::vector<std::string> &lines, const std::string
     }
     for (std::string_view row : out.parser.OutputRows().Rows())
         out.rows.emplace_back(row);
-    const quentra::WordArray &numbers = out.parser.OutputRows().RecordNumbers();
-    out.numbers.assign(numbers.begin(), numbers.end());
+    for (std::size_t row = 0; row < out.parser.RowCount(); ++row)
+        out.numbers.push_back(out.parser.OutputRows().RecordNumber(row));
 }
 
 const std::string kRecordHeader = "recfile\ttime\trecord\tfield\tnote";
@@ -99,7 +109,7 @@ struct EntryCase {
     const char *name;
     std::vector<std::string> lines;
     std::vector<std::string> rows; // entry rows, after the header row
-    std::vector<std::uint16_t> numbers;
+    std::vector<std::int64_t> numbers;
 };
 
 TEST(ParseNoteLine, RecordModeEntryLines) {
@@ -143,7 +153,7 @@ TEST(ParseNoteLine, RecordModeEntryLines) {
         {"record number as written, counted as read",
          {"t1 Record 65537  Field: F : n", "t2 Record 17a  Field: F : n"},
          {"r.rec\tt1\t65537\tF\tn; ", "r.rec\tt2\t17a\tF\tn; "},
-         {1, 17}},
+         {65537, 17}},
         {"bytes from 0x80 up and NUL",
          {Bytes("t\xe9 Record 3  Field: \xc4\x00 : \xff\x80")},
          {Bytes("r.rec\tt\xe9\t3\t\xc4\x00\t\xff\x80; ")},
@@ -156,7 +166,7 @@ TEST(ParseNoteLine, RecordModeEntryLines) {
         ASSERT_EQ(p.rows.size(), c.rows.size() + 1) << c.name;
         EXPECT_EQ(p.rows[0], kRecordHeader) << c.name;
         EXPECT_EQ(std::vector<std::string>(p.rows.begin() + 1, p.rows.end()), c.rows) << c.name;
-        std::vector<std::uint16_t> numbers{0};
+        std::vector<std::int64_t> numbers{0};
         numbers.insert(numbers.end(), c.numbers.begin(), c.numbers.end());
         EXPECT_EQ(p.numbers, numbers) << c.name;
     }
@@ -224,9 +234,35 @@ TEST(ParseNoteLine, KeyFieldMode) {
                           // The key lies in the note; the line's field marker still serves.
                           "r.rec\t\t9\tX\ty (ID = 9); ",
                       }));
-    EXPECT_EQ(p.numbers, (std::vector<std::uint16_t>{0, 6, 65535, 7, 0, 9}));
+    EXPECT_EQ(p.numbers, (std::vector<std::int64_t>{0, 6, -1, 7, 0, 9}));
     EXPECT_EQ(p.parser.FirstNoteTime(), "t1");
     EXPECT_EQ(p.parser.LastNoteTime(), "");
+}
+
+struct KeyValueCase {
+    const char *line;
+    const char *row;
+};
+
+// The key value runs to the last ")" ahead of the line's "  Field: ", so
+// that a key holding ")" is kept whole; with none there, to the first ")".
+TEST(ParseNoteLine, KeyValueRunsToItsClosingParenthesis) {
+    const KeyValueCase cases[] = {
+        {"t Record 2 (NAME = Smith (jr))  Field: A : x", "r.rec\tt\tSmith (jr)\tA\tx; "},
+        {"t Record 2 (NAME = a)b)  Field: A : x", "r.rec\tt\ta)b\tA\tx; "},
+        {"t Record 2 (NAME = (x))  Field: A : y)", "r.rec\tt\t(x)\tA\ty); "},
+        {"t Record 2 (NAME = plain)  Field: A : (z)", "r.rec\tt\tplain\tA\t(z); "},
+        // No ")" ahead of "  Field: ": the first one after it, as before.
+        {"t Record 2 (NAME = open  Field: A : n)", "r.rec\tt\topen  Field: A : n\tA\tn); "},
+        // No "  Field: " after the key: the first ")".
+        {"t Record 2 (NAME = k) rest) more", "r.rec\tt\tk\t\trest) more; "},
+    };
+    for (const KeyValueCase &c : cases) {
+        Parsed p;
+        Parse(p, {"t Record 1 (NAME = first)  Field: A : x", c.line});
+        ASSERT_EQ(p.rows.size(), 3u) << c.line;
+        EXPECT_EQ(p.rows[2], c.row) << c.line;
+    }
 }
 
 TEST(ParseNoteLine, EmptyKeyLabelMatchesNothingElse) {

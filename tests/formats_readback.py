@@ -63,23 +63,66 @@ UNHOLDABLE = {
 PLAIN_NUMBER = re.compile("0|[1-9][0-9]{0,8}")
 
 
-def expected_table(tsv_bytes, encoding):
-    """Rows of five cells: a row is cut at its first four TABs."""
+def continuation_lines(notes_bytes, header):
+    """Each entry's continuation lines, read from the notes file itself:
+    after its first two lines, up to a Ctrl-Z at a line start, every
+    non-empty line without the entry marker ("  Field: " in record mode,
+    " (" + key field + " =" otherwise) continues the entry before it."""
+    marker = b"  Field: " if header[2] == b"record" else b" (" + header[2] + b" ="
+    entries = []
+    for line in notes_bytes.split(b"\n")[2:]:
+        if line.startswith(b"\x1a"):
+            break
+        line = line.replace(b"\r", b"")
+        if not line:
+            continue
+        if marker in line:
+            entries.append([])
+        elif entries:
+            entries[-1].append(line)
+    return entries
+
+
+def table_note(tsv_note, lines):
+    """The note cell of the table formats: the tab-delimited note is the
+    entry line's note, "; " when it has one, and the continuation lines run
+    together; the cell keeps the note and puts each line after an LF."""
+    joined = b"".join(lines)
+    assert tsv_note.endswith(joined)
+    note = tsv_note[:len(tsv_note) - len(joined)]
+    if note:
+        assert note.endswith(b"; ")
+        note = note[:-2]
+    for line in lines:
+        note = line if not note else note + b"\n" + line
+    return note
+
+
+def expected_table(tsv_bytes, encoding, notes_bytes):
+    """Rows of five cells: a row is cut at its first four TABs; the note is
+    rebuilt with its lines."""
     assert tsv_bytes.endswith(b"\r\n")
     rows = []
     for line in tsv_bytes[:-2].split(b"\r\n"):
         cells = line.split(b"\t", 4)
         cells += [b""] * (5 - len(cells))
-        rows.append([UNHOLDABLE[fmt].sub("\ufffd", c.decode(encoding, "same_value")) for c in cells])
-    return rows
+        rows.append(cells)
+    entries = continuation_lines(notes_bytes, rows[0])
+    assert len(entries) == len(rows) - 1
+    for row, lines in zip(rows[1:], entries):
+        row[4] = table_note(row[4], lines)
+    return [[UNHOLDABLE[fmt].sub("\ufffd", c.decode(encoding, "same_value")) for c in row] for row in rows]
 
 
 def replaced_count(tsv_bytes, encoding):
     return len(UNHOLDABLE[fmt].findall(tsv_bytes.decode(encoding, "same_value")))
 
 
-def run(args, stdin=None):
-    return subprocess.run([convert] + args, input=stdin, capture_output=True)
+def run(args, stdin=None, locale="C.UTF-8"):
+    """The converter in `locale`, whose language chooses the default code
+    page."""
+    env = dict(os.environ, LC_ALL=locale)
+    return subprocess.run([convert] + args, input=stdin, capture_output=True, env=env)
 
 
 if rows_mode:
@@ -137,34 +180,42 @@ def read_back(path, numeric_column=None):
     return rows[:1] + [[c.rstrip(" ") for c in row] for row in rows[1:]]
 
 
-def check_format(name, notes, encoding, extra_args, hand=None):
+def check_format(name, notes, encoding, extra_args, hand=None, locale="C.UTF-8", default_page=None):
     """hand, where given, holds the cells written by hand (the header and
     the rows), whether the record or key column is numeric, the variable
     names of dta and sav, the continuation columns of each format and what
-    the converter says on standard error about them."""
+    the converter says on standard error about them. Without --encoding
+    the converter runs in `locale` and names `default_page`, its code page,
+    where the notes hold bytes above 127."""
     global checks
     work = tempfile.mkdtemp(prefix="quentra formats ")
     try:
-        tsv = run(["-o", os.path.join(work, "out.txt")] + extra_args + [notes])
+        tsv = run(["-o", os.path.join(work, "out.txt")] + extra_args + [notes], locale=locale)
         check(f"{name}: tsv status", 0, tsv.returncode)
         with open(os.path.join(work, "out.txt"), "rb") as f:
             tsv_bytes = f.read()
-        expected = [hand["header"]] + hand["rows"] if hand else expected_table(tsv_bytes, encoding)
+        with open(notes, "rb") as f:
+            notes_bytes = f.read()
+        expected = [hand["header"]] + hand["rows"] if hand else expected_table(tsv_bytes, encoding, notes_bytes)
         extra = hand.get(fmt, []) if hand else []
         output = os.path.join(work, f"out.{fmt}")
-        result = run(["-f", fmt, "-o", output] + extra_args + [notes])
+        result = run(["-f", fmt, "-o", output] + extra_args + [notes], locale=locale)
         check(f"{name}: status", 0, result.returncode)
         check(f"{name}: summary as for tsv", tsv.stdout, result.stdout)
         replaced = replaced_count(tsv_bytes, encoding)
-        report = b"" if replaced == 0 else (
-            f"quentra-convert: {output}: {replaced} character{'s' if replaced != 1 else ''} that {fmt} "
-            f"cannot hold ({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD\n"
-        ).encode()
+        report = []
+        if replaced:
+            report.append(f"{replaced} character{'s' if replaced != 1 else ''} that {fmt} cannot hold "
+                          f"({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD")
         if hand and hand.get(fmt + "_continued"):
             count = hand[fmt + "_continued"]
-            report = (f"quentra-convert: {output}: {count} note{'s' if count != 1 else ''} longer than one cell "
-                      "continued in further note columns\n").encode()
-        check(f"{name}: replacement report", report, result.stderr)
+            report.append(f"{count} note{'s' if count != 1 else ''} longer than one cell "
+                          "continued in further note columns")
+        if "--encoding" not in extra_args and re.search(b"[\x80-\xff]", tsv_bytes):
+            report.append(f"bytes above 127 read in code page {default_page or 'Windows-1252'}, the default here "
+                          "(-e names another)")
+        check(f"{name}: notices", "".join(f"quentra-convert: {output}: {line}\n" for line in report).encode(),
+              result.stderr)
         header, rows = expected[0], expected[1:]
         # The record or key column is numbers when every value is "0" or
         # 1 to 9 digits without a leading zero (not in csv).
@@ -229,7 +280,7 @@ def check_format(name, notes, encoding, extra_args, hand=None):
                 check(f"{name}: csv bytes", buffer.getvalue().encode("utf-8"), f.read())
         # The same from standard input to standard output.
         with open(notes, "rb") as f:
-            piped = run(["-f", fmt, "-o", "-"] + extra_args + ["-"], stdin=f.read())
+            piped = run(["-f", fmt, "-o", "-"] + extra_args + ["-"], stdin=f.read(), locale=locale)
         check(f"{name}: piped status", 0, piped.returncode)
         if fmt == "csv":
             with open(output, "rb") as f:
@@ -424,13 +475,13 @@ if rows_mode:
 HAND_TABLES = {
     "tabs.not": dict(
         header=["recfile", "time", "record", "field", "note"],
-        rows=[["clinic\t.rec", "12.05.04\t09:41", "17", "AGE", "checked; "],
-              ["clinic\t.rec", "12.05.04 09:42", "18", "AG\tE", "age\tgiven; more\there"]],
+        rows=[["clinic\t.rec", "12.05.04\t09:41", "17", "AGE", "checked"],
+              ["clinic\t.rec", "12.05.04 09:42", "18", "AG\tE", "age\tgiven\nmore\there"]],
         numeric=True, names=["recfile", "time", "record", "field", "note"]),
     "tabkeys.not": dict(
         header=["recfile", "time", "NOTE", "field", "note"],
-        rows=[["ward\t2.rec", "12.05.04 09:41", "3\t02", "WEIGHT", "estimated; "],
-              ["ward\t2.rec", "12.05.04\t11:30", "007", "H\tT", "not\tmeasured; "]],
+        rows=[["ward\t2.rec", "12.05.04 09:41", "3\t02", "WEIGHT", "estimated"],
+              ["ward\t2.rec", "12.05.04\t11:30", "007", "H\tT", "not\tmeasured"]],
         numeric=False, names=["recfile", "time", "NOTE_2", "field", "note"]),
 }
 
@@ -457,9 +508,9 @@ def converter_cases(work):
         ("long notes through the converter",
          notes_file(work, "long.not", [entry("09:41", 1, LONG_NOTE), entry("09:42", 2, AE_NOTE), entry("09:43", 3, "x")]),
          dict(header=BASE_NAMES,
-              rows=[["study.rec", "12.05.04 09:41", "1", "F", LONG_NOTE + "; "],
-                    ["study.rec", "12.05.04 09:42", "2", "F", AE_NOTE + "; "],
-                    ["study.rec", "12.05.04 09:43", "3", "F", "x; "]],
+              rows=[["study.rec", "12.05.04 09:41", "1", "F", LONG_NOTE],
+                    ["study.rec", "12.05.04 09:42", "2", "F", AE_NOTE],
+                    ["study.rec", "12.05.04 09:43", "3", "F", "x"]],
               numeric=True, names=BASE_NAMES, merge=True,
               xlsx=["n0001", "n0002", "n0003"], xlsx_continued=1,
               sav=[f"n{i:04d}" for i in range(1, 11)], sav_continued=2)),
@@ -467,15 +518,27 @@ def converter_cases(work):
          notes_file(work, "plain.not", [entry("09:41", 17, "one"), entry("09:42", 0, "two"),
                                          entry("09:43", 999999999, "three")]),
          dict(header=BASE_NAMES,
-              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one; "],
-                    ["study.rec", "12.05.04 09:42", "0", "F", "two; "],
-                    ["study.rec", "12.05.04 09:43", "999999999", "F", "three; "]],
+              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one"],
+                    ["study.rec", "12.05.04 09:42", "0", "F", "two"],
+                    ["study.rec", "12.05.04 09:43", "999999999", "F", "three"]],
+              numeric=True, names=BASE_NAMES, merge=True)),
+        ("notes over several lines, an empty note, a note of continuation lines only",
+         notes_file(work, "lines.not", [b"12.05.04 09:41 Record 1  Field: F : first line", b"second line",
+                                         b"  third, indented", b"12.05.04 09:42 Record 2  Field: F : ",
+                                         b"12.05.04 09:43 Record 3  Field: F", b"only a continuation",
+                                         b"and another", b"12.05.04 09:44 Record 4  Field: F : semicolon;",
+                                         b"last"]),
+         dict(header=BASE_NAMES,
+              rows=[["study.rec", "12.05.04 09:41", "1", "F", "first line\nsecond line\n  third, indented"],
+                    ["study.rec", "12.05.04 09:42", "2", "F", ""],
+                    ["study.rec", "12.05.04 09:43", "3", "F", "only a continuation\nand another"],
+                    ["study.rec", "12.05.04 09:44", "4", "F", "semicolon;\nlast"]],
               numeric=True, names=BASE_NAMES, merge=True)),
         ("one 007 keeps the record column text",
          notes_file(work, "zero.not", [entry("09:41", 17, "one"), entry("09:42", "007", "two")]),
          dict(header=BASE_NAMES,
-              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one; "],
-                    ["study.rec", "12.05.04 09:42", "007", "F", "two; "]],
+              rows=[["study.rec", "12.05.04 09:41", "17", "F", "one"],
+                    ["study.rec", "12.05.04 09:42", "007", "F", "two"]],
               numeric=False, names=BASE_NAMES)),
     ]
 
@@ -547,7 +610,7 @@ def check_xlsx_escape(work):
     output = os.path.join(work, "escape.xlsx")
     check("escape: status", 0, run(["-f", "xlsx", "-o", output, notes]).returncode)
     sheet = openpyxl.load_workbook(output).active
-    check("escape: stored text", ["F_x005F_x000D_", "code _x005F_x0041_ and _x005F_x005f_; "],
+    check("escape: stored text", ["F_x005F_x000D_", "code _x005F_x0041_ and _x005F_x005f_"],
           [sheet["D2"].value, sheet["E2"].value])
     if shutil.which("soffice"):
         subprocess.run(["soffice", "--headless", "--convert-to",
@@ -555,20 +618,20 @@ def check_xlsx_escape(work):
                         "--outdir", work, output], capture_output=True, timeout=300)
         with open(os.path.join(work, "escape.csv"), newline="", encoding="utf-8") as f:
             shown = list(csv.reader(f))
-        check("escape: LibreOffice", ["F_x000D_", "code _x0041_ and _x005f_; "], shown[1][3:5])
+        check("escape: LibreOffice", ["F_x000D_", "code _x0041_ and _x005f_"], shown[1][3:5])
 
 
 R_READERS = {
     "csv": 'read.csv(path, colClasses = "character", na.strings = character(0), encoding = "UTF-8")',
-    "xlsx": 'readxl::read_excel(path, col_types = "text", trim_ws = FALSE)',
+    "xlsx": 'readxl::read_excel(path, guess_max = 1048576, trim_ws = FALSE)',
     "dta": "haven::read_dta(path)",
     "sav": "haven::read_sav(path)",
 }
 
 
 def check_r_merge(name, notes, hand):
-    """R's merge on the record column with a numeric data column, where R
-    with haven and readxl is installed (not in CI: it is large); the
+    """R's merge and dplyr's join on the record column with a numeric data
+    column, where R with haven, readxl and dplyr is installed (not in CI: it is large); the
     notes read with the README's recipes."""
     if not hand.get("merge") or fmt == "csv" or not shutil.which("Rscript"):
         return
@@ -577,12 +640,15 @@ def check_r_merge(name, notes, hand):
         output = os.path.join(work, f"out.{fmt}")
         run(["-f", fmt, "-o", output, notes])
         numbers = ", ".join(f"{int(r[2])}L" for r in hand["rows"])
-        script = (f'if (!requireNamespace("haven", quietly = TRUE) || !requireNamespace("readxl", quietly = TRUE)) '
+        script = (f'if (!requireNamespace("haven", quietly = TRUE) || !requireNamespace("readxl", quietly = TRUE) '
+                  f'|| !requireNamespace("dplyr", quietly = TRUE)) '
                   f'quit(status = 77)\npath <- "{output}"\nnotes <- {R_READERS[fmt]}\n'
-                  f'data <- data.frame(record = c({numbers}))\ncat(nrow(merge(notes, data, by = "record")))\n')
+                  f'data <- data.frame(record = c({numbers}))\ncat(nrow(merge(notes, data, by = "record")), "")\n'
+                  f'cat(nrow(dplyr::inner_join(notes, data, by = "record")))\n')
         result = subprocess.run(["Rscript", "-e", script], capture_output=True)
         if result.returncode != 77:
-            check(f"{name}: R merge with a numeric data column", str(len(hand["rows"])), result.stdout.decode())
+            check(f"{name}: R merge and dplyr join with a numeric data column",
+                  f"{len(hand['rows'])} {len(hand['rows'])}", result.stdout.decode())
     finally:
         shutil.rmtree(work)
 
@@ -605,6 +671,11 @@ if not rows_mode:
         shutil.rmtree(cases_work)
     # Another code page: the same bytes read as Windows-1250.
     check_format("awkward.not in cp1250", os.path.join(fixtures, "awkward.not"), "cp1250", ["--encoding", "cp1250"])
+    # Without --encoding, the code page Windows gives the user's language.
+    for locale, encoding, page in [("cs_CZ.UTF-8", "cp1250", "Windows-1250"), ("ru_RU", "cp1251", "Windows-1251"),
+                                   ("el_GR.UTF-8", "cp1253", "Windows-1253"), ("de_DE.UTF-8", "cp1252", None)]:
+        check_format(f"awkward.not in {locale}", os.path.join(fixtures, "awkward.not"), encoding, [],
+                     locale=locale, default_page=page)
 
 for failure in failures:
     print(failure)

@@ -62,15 +62,15 @@ std::vector<Case> Cases() {
                "12.05.04 10:02 Record 18  Field: W : n\tote\r\n"),
          {"recfile", "time", "record", "field", "note"},
          true,
-         {{"clinic\t.rec", "12.05.04\t09:41", "17", "AGE\tX", "checked; value taken\tfrom the card"},
-          {"clinic\t.rec", "12.05.04 10:02", "18", "W", "n\tote; "}}},
+         {{"clinic\t.rec", "12.05.04\t09:41", "17", "AGE\tX", "checked\nvalue taken\tfrom the card"},
+          {"clinic\t.rec", "12.05.04 10:02", "18", "W", "n\tote"}}},
         {"a TAB in a key value and in a field name",
          Bytes("Data entry notes for k.rec\r\n--\r\n"
                "t1 Record 3 (ID = 3\t02)  Field: F : a\r\n"
                "t2 Record 4 (ID = 7)  Field: G\tH : b\r\n"),
          {"recfile", "time", "ID", "field", "note"},
          false,
-         {{"k.rec", "t1", "3\t02", "F", "a; "}, {"k.rec", "t2", "7", "G\tH", "b; "}}},
+         {{"k.rec", "t1", "3\t02", "F", "a"}, {"k.rec", "t2", "7", "G\tH", "b"}}},
         {"a TAB in a key field's name, a data file named TAB, no time",
          Bytes("Data entry notes for \t\r\n--\r\n"
                "(1) Record 5 (PA\tT = 9)  Field: X\t : \t\r\n"
@@ -78,13 +78,25 @@ std::vector<Case> Cases() {
                "Record 6 (PA\tT = 10)  Field: Y :\r\n"),
          {"recfile", "time", "PA\tT", "field", "note"},
          false,
-         {{"\t", "(1)", "9", "X\t", "\t; \t"}, {"\t", "", "10", "Y", "; "}}},
+         {{"\t", "(1)", "9", "X\t", "\t\n\t"}, {"\t", "", "10", "Y", ""}}},
         {"columns too long for a byte's length, and many continuation lines",
          "Data entry notes for r.rec\r\n--\r\n" + longTime + " Record 1  Field: " + longField + " : x\r\n" +
              "a\r\nb\r\nc\r\n" + "t Record 2  Field: G : y\r\n",
          {"recfile", "time", "record", "field", "note"},
          true,
-         {{"r.rec", longTime, "1", longField, "x; abc"}, {"r.rec", "t", "2", "G", "y; "}}},
+         {{"r.rec", longTime, "1", longField, "x\na\nb\nc"}, {"r.rec", "t", "2", "G", "y"}}},
+        {"notes of continuation lines only, empty notes, a note of one blank",
+         "Data entry notes for r.rec\r\n--\r\n"
+         "t Record 1  Field: F\r\nfirst\r\n second\r\n"
+         "t Record 2  Field: G : \r\n"
+         "t Record 3  Field: H :  \r\n  x\r\n"
+         "t Record 4  Field: I : \r\ny\r\n",
+         {"recfile", "time", "record", "field", "note"},
+         true,
+         {{"r.rec", "t", "1", "F", "first\n second"},
+          {"r.rec", "t", "2", "G", ""},
+          {"r.rec", "t", "3", "H", " \n  x"},
+          {"r.rec", "t", "4", "I", "y"}}},
     };
 }
 
@@ -114,10 +126,14 @@ TEST(RowsTest, ManyRowsAcrossPiecesComeInFileOrder) {
     for (int i = 0; i < 40000; ++i) {
         const std::string n = std::to_string(i);
         notes += "t" + n + "\tx Record " + n + "  Field: F" + n + " : note " + n + "\r\n";
-        std::string note = "note " + n + "; ";
+        std::string note = "note " + n;
         if (i % 7 == 0) {
             notes += "more " + n + "\r\n";
-            note += "more " + n;
+            note += "\nmore " + n;
+        }
+        if (i % 11 == 0) {
+            notes += " again " + n + "\r\n";
+            note += "\n again " + n;
         }
         expected.push_back({"m.rec", "t" + n + "\tx", n, "F" + n, note});
     }

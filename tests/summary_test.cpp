@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/summary.h"
+#include "tests/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,111 @@ TEST(BuildSummaryText, MoreNotesThanSixteenBitsCount) {
     EXPECT_NE(text.find("| 100000 notes|"), std::string::npos) << text;
     EXPECT_NE(text.find("| 65535 cases|"), std::string::npos) << text;
     EXPECT_NE(text.find("from 0 (min) to 65535 (max)"), std::string::npos) << text;
+}
+
+// The summary of a whole conversion, its last two lines: the cases and
+// the range of the record numbers or key values, read at full width.
+struct CasesCase {
+    const char *name;
+    std::vector<const char *> entries; // the part of each entry line between the time and "  Field: "
+    const char *cases;
+    const char *range;
+};
+
+TEST(ConversionSummary, CasesAndRangeAtFullWidth) {
+    const CasesCase cases[] = {
+        {"a record above 16 bits", {"Record 70000"}, " 1 case", " Records from 70000 (min) to 70000 (max)"},
+        {"a record of 2^32",
+         {"Record 4294967296"},
+         " 1 case",
+         " Records from 4294967296 (min) to 4294967296 (max)"},
+        {"seven records, 0 among them",
+         {"Record 0", "Record 3", "Record 4", "Record 5", "Record 65535", "Record 70000", "Record 4294967296",
+          "Record 70000"},
+         " 6 cases",
+         " Records from 0 (min) to 4294967296 (max)"},
+        {"a record of -1 is below the others",
+         {"Record 5", "Record -1", "Record 65535"},
+         " 3 cases",
+         " Records from -1 (min) to 65535 (max)"},
+        {"record 0 among others",
+         {"Record 4", "Record 0", "Record 4"},
+         " 1 case",
+         " Records from 0 (min) to 4 (max)"},
+        {"65536 and 1 are two cases",
+         {"Record 65536", "Record 1"},
+         " 2 cases",
+         " Records from 1 (min) to 65536 (max)"},
+        {"texts read as numbers in record mode",
+         {"Record 17a", "Record A17", "Record x12"},
+         " 2 cases",
+         " Records from 0 (min) to 18 (max)"},
+        {"reading stops above 10^17 - 1",
+         {"Record 1234567890123456789"},
+         " 1 case",
+         " Records from 123456789012345678 (min) to 123456789012345678 (max)"},
+        {"text keys",
+         {"Record 1 (PATID = AB12)", "Record 2 (PATID = CD34)", "Record 3 (PATID = AB12)"},
+         " 2 cases",
+         " \"PATID\" from AB12 (min) to CD34 (max)"},
+        {"text and number keys are all texts, in byte order",
+         {"Record 1 (PATID = 9)", "Record 2 (PATID = AB)", "Record 3 (PATID = 10)", "Record 4 (PATID = 9)",
+          "Record 5 (PATID = 0x10)"},
+         " 4 cases",
+         " \"PATID\" from 0x10 (min) to AB (max)"},
+        {"an empty key is no case among texts",
+         {"Record 1 (PATID = )", "Record 2 (PATID = AB)"},
+         " 1 case",
+         " \"PATID\" from AB (min) to AB (max)"},
+        {"a key with \")\" whole",
+         {"Record 1 (NAME = Smith (jr))", "Record 2 (NAME = Jones)", "Record 3 (NAME = Smith (jr))"},
+         " 2 cases",
+         " \"NAME\" from Jones (min) to Smith (jr) (max)"},
+        {"number keys: 007 is 7, an empty key is 0",
+         {"Record 1 (ID = 007)", "Record 2 (ID = 7)", "Record 3 (ID = )", "Record 4 (ID = 70000)"},
+         " 2 cases",
+         " \"ID\" from 0 (min) to 70000 (max)"},
+        {"a key of -1 is a text",
+         {"Record 1 (ID = -1)", "Record 2 (ID = 5)"},
+         " 2 cases",
+         " \"ID\" from -1 (min) to 5 (max)"},
+    };
+    for (const CasesCase &c : cases) {
+        std::string notes = "Data entry notes for s.rec\r\n--\r\n";
+        int minute = 10;
+        // Each entry twice over, with a continuation line, so that small
+        // chunks put its rows in pieces on several threads.
+        for (int pass = 0; pass < 2; ++pass)
+            for (const char *entry : c.entries)
+                notes +=
+                    "12.05.04 09:" + std::to_string(minute++) + " " + entry + "  Field: F : n\r\nmore\r\n";
+        for (std::size_t chunkSize :
+             {std::size_t{16}, std::size_t{100}, quentra::ConversionRun::kChunkSize}) {
+            const quentra::test::Conversion result = quentra::test::ConvertBytes(notes, chunkSize);
+            ASSERT_EQ(result.end, quentra::RunEnd::Converted) << c.name;
+            const std::string &summary = result.window.summary;
+            const std::size_t rangeAt = summary.rfind('\r');
+            const std::size_t casesAt = summary.rfind('\r', rangeAt - 1);
+            EXPECT_EQ(summary.substr(casesAt + 1, rangeAt - casesAt - 1), c.cases)
+                << c.name << ", " << chunkSize;
+            EXPECT_EQ(summary.substr(rangeAt + 1), c.range) << c.name << ", " << chunkSize;
+        }
+    }
+}
+
+TEST(ConversionSummary, NothingBeyondACtrlZCounts) {
+    std::string notes = "Data entry notes for s.rec\r\n--\r\n";
+    for (int i = 0; i < 200; ++i)
+        notes += "t Record " + std::to_string(i % 2 ? 70000 : 5) + "  Field: F : n\r\n";
+    notes += "\x1a t Record 4294967296  Field: F : n\r\n";
+    for (int i = 0; i < 200; ++i)
+        notes += "t Record " + std::to_string(80000 + i) + " (K = x)  Field: F : n\r\n";
+    for (std::size_t chunkSize : {std::size_t{64}, quentra::ConversionRun::kChunkSize}) {
+        const quentra::test::Conversion result = quentra::test::ConvertBytes(notes, chunkSize);
+        EXPECT_NE(result.window.summary.find("\r 2 cases\r Records from 5 (min) to 70000 (max)"),
+                  std::string::npos)
+            << result.window.summary;
+    }
 }
 
 } // namespace

@@ -43,6 +43,9 @@ class FormatFailure : public std::runtime_error {
 struct FormatReport {
     std::size_t replaced = 0;
     std::size_t continuedNotes = 0;
+    // The code page the notes were read in, where it was the default one
+    // (not named by the user) and decoded a byte above 127; else empty.
+    std::string defaultCodePage;
 };
 
 // Writes csv, xlsx, dta or sav (never tsv: tab-delimited text is the run's

@@ -31,7 +31,8 @@ class CodePage {
     static CodePage Windows1252();
     // The code page that notes files are written in where this program
     // runs: the system's ANSI code page on Windows (the one the data-entry
-    // program writes), Windows-1252 elsewhere.
+    // program writes); elsewhere the ANSI code page Windows gives the
+    // user's language and territory (the locale's), Windows-1252 for most.
     static CodePage SystemDefault();
     // A code page by name ("cp1250", "windows-1250", "ISO-8859-2",
     // "cp850", "cp932", "UTF-8"...; on Windows also the number, "1250");

@@ -127,7 +127,10 @@ bool FindSystemPage(const std::string &name, SystemPage &page) {
     return accepted;
 }
 
-std::string SystemAnsiCodePageName() { return std::string(); }
+std::string SystemAnsiCodePageName() {
+    const unsigned codePage = AnsiCodePageOfLocale(UserLocale());
+    return codePage == 1252 ? std::string() : "Windows-" + std::to_string(codePage);
+}
 
 struct SystemDecoder::Handle {
     iconv_t cd;

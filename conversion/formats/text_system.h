@@ -23,9 +23,18 @@ struct SystemPage {
 // system knows no such code page or it is of a kind the conversion refuses.
 bool FindSystemPage(const std::string &name, SystemPage &page);
 
-// The name of the system's ANSI code page, empty where there is none
-// (anywhere but Windows).
+// The name of the system's ANSI code page: on Windows its own; elsewhere
+// the one Windows gives the user's language (AnsiCodePageOfLocale of
+// UserLocale), empty for Windows-1252, which is built in.
 std::string SystemAnsiCodePageName();
+
+// The ANSI code page Windows assigns to a POSIX locale's language and
+// territory ("cs_CZ.UTF-8": 1250; "zh_TW": 950); 1252 for every other.
+unsigned AnsiCodePageOfLocale(std::string_view locale);
+
+// The user's locale for characters: LC_ALL, LC_CTYPE or LANG, the first
+// one set; empty when none is.
+std::string UserLocale();
 
 // Decodes whole texts in one code page. A byte sequence the code page
 // leaves undefined gives the code point of its first byte, and decoding

@@ -203,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         [&](const quentra::formats::RowCells &cells) {
             Check(index < expected.rows.size(), "no more rows than the plain reference's");
             for (std::size_t i = 0; i < quentra::formats::kColumns; ++i)
-                Check(cells[i] == expected.rows[index][i], "every column is the plain reference's");
+                Check(cells[i] == expected.TableRow(index)[i], "every column is the plain reference's");
             ++index;
         },
         false);
@@ -233,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         Check(records[0] == Decoded(codePage, expected.header), "the csv's header is the columns' names");
         for (std::size_t i = 0; i < expected.rows.size(); ++i) {
             Check(ValidUtf8Cells(records[i + 1]), "every csv cell is UTF-8 without NUL");
-            Check(records[i + 1] == Decoded(codePage, expected.rows[i]),
+            Check(records[i + 1] == Decoded(codePage, expected.TableRow(i)),
                   "every csv cell is its column decoded on its own");
         }
         break;

@@ -49,6 +49,17 @@ struct Parser {
     std::string marker;
     Columns header;
     std::vector<Columns> rows;
+    // The note cell of each row in the table formats: the entry line's note
+    // without "; ", then each continuation line after an LF (none ahead of
+    // the first when the note is still empty).
+    std::vector<std::string> tableNotes;
+
+    // A row's columns as the table formats take them.
+    Columns TableRow(std::size_t i) const {
+        Columns row = rows[i];
+        row[4] = tableNotes[i];
+        return row;
+    }
 
     bool RecordMode() const { return label == "Record:"; }
 
@@ -72,8 +83,10 @@ struct Parser {
         const bool recordMode = RecordMode();
         if (line.find(marker) == npos) {
             // A line without the marker continues the note before it.
-            if (!rows.empty())
+            if (!rows.empty()) {
                 rows.back()[4] += line;
+                tableNotes.back() += (tableNotes.back().empty() ? "" : "\n") + line;
+            }
             return true;
         }
         Columns row;
@@ -82,8 +95,12 @@ struct Parser {
         std::string rest;
         const std::size_t field = line.find("  Field: ");
         if (!recordMode) {
+            // The key runs to the last ")" ahead of the rest's first
+            // "  Field: ", or else to its first ")".
             rest = Trim(line.substr(line.find(marker) + marker.size()));
-            row[2] = Before(rest, ")");
+            const std::size_t restField = rest.find("  Field: ");
+            const std::size_t close = restField == npos ? npos : rest.rfind(')', restField);
+            row[2] = close != npos && close < restField ? rest.substr(0, close) : Before(rest, ")");
         } else if (Before(line, "  Field: ").find('(') != npos) {
             rest = Trim(line.substr(line.find('(') + 1));
             row[2] = Before(rest, ")");
@@ -107,16 +124,21 @@ struct Parser {
             std::string note = Trim(close == npos ? rest : rest.substr(close + 1));
             row[4] = note.empty() ? "" : note + "; ";
             rows.push_back(row);
+            tableNotes.push_back(note);
             return true;
         }
         std::size_t blank = afterMarker.find(' ');
         row[3] = afterMarker.substr(0, blank); // no blank: the field runs to the end
+        std::string tableNote;
         if (blank != npos) {
             std::string note = Trim(afterMarker.substr(blank));
-            if (!note.empty())
-                row[4] = note.substr(std::min<std::size_t>(2, note.size())) + "; ";
+            if (!note.empty()) {
+                tableNote = note.substr(std::min<std::size_t>(2, note.size()));
+                row[4] = tableNote + "; ";
+            }
         }
         rows.push_back(row);
+        tableNotes.push_back(tableNote);
         return true;
     }
 };
