@@ -51,6 +51,15 @@ def skip(why):
 # Bytes a code page leaves undefined stand for the code point of the same
 # value, as Windows decodes them.
 codecs.register_error("same_value", lambda e: ("".join(chr(b) for b in e.object[e.start:e.end]), e.end))
+undefined_bytes = [0]
+
+
+def count_same_value(e):
+    undefined_bytes[0] += e.end - e.start
+    return codecs.lookup_error("same_value")(e)
+
+
+codecs.register_error("count_same_value", count_same_value)
 
 UNHOLDABLE = {
     "csv": re.compile("\x00"),
@@ -76,6 +85,13 @@ def expected_table(tsv_bytes, encoding):
 
 def replaced_count(tsv_bytes, encoding):
     return len(UNHOLDABLE[fmt].findall(tsv_bytes.decode(encoding, "same_value")))
+
+
+def undefined_count(tsv_bytes, encoding):
+    """Bytes Python's codec finds undefined in the code page."""
+    undefined_bytes[0] = 0
+    tsv_bytes.decode(encoding, "count_same_value")
+    return undefined_bytes[0]
 
 
 def run(args, stdin=None):
@@ -160,6 +176,11 @@ def check_format(name, notes, encoding, extra_args, hand=None):
             f"quentra-convert: {output}: {replaced} character{'s' if replaced != 1 else ''} that {fmt} "
             f"cannot hold ({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD\n"
         ).encode()
+        undefined = undefined_count(tsv_bytes, encoding)
+        if undefined:
+            page = extra_args[-1] if "--encoding" in extra_args else "Windows-1252"
+            report += (f"quentra-convert: {output}: {undefined} byte{'s' if undefined != 1 else ''} that {page} "
+                       "does not define written as the character of the same number (0x81 as U+0081)\n").encode()
         if hand and hand.get(fmt + "_continued"):
             count = hand[fmt + "_continued"]
             report = (f"quentra-convert: {output}: {count} note{'s' if count != 1 else ''} longer than one cell "
