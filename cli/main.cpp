@@ -166,9 +166,10 @@ class Converter {
                        (options_.format == OutputFormat::Xlsx ? "NUL and control characters" : "NUL") +
                        ") written as U+FFFD");
         if (report.undefined > 0)
-            Report(output, std::to_string(report.undefined) + (report.undefined == 1 ? " byte" : " bytes") +
-                               " that " + codePage_.Name() +
-                               " does not define written as the character of the same number (0x81 as U+0081)");
+            Report(output,
+                   std::to_string(report.undefined) + (report.undefined == 1 ? " byte" : " bytes") +
+                       " that " + codePage_.Name() +
+                       " does not define written as the character of the same number (0x81 as U+0081)");
         if (report.continuedNotes > 0)
             Report(output, std::to_string(report.continuedNotes) +
                                (report.continuedNotes == 1 ? " note" : " notes") +
