@@ -204,7 +204,7 @@ def check_format(name, notes, encoding, extra_args, hand=None):
                     check(f"{name}: row {i + 1} continuation columns empty", [""] * len(extra), row[5:])
             actual = [actual[0][:5]] + [row[:4] + ["".join(row[4:])] for row in actual[1:]]
             if fmt in ("dta", "sav"):
-                check(f"{name}: variable names", hand["names"], actual[0])
+                check(f"{name}: variable names", hand.get(fmt + "_names", hand["names"]), actual[0])
         if fmt in ("dta", "sav") and numeric:
             for row in actual[1:]:
                 row[2] = int(float(row[2]))
@@ -474,6 +474,8 @@ def converter_cases(work):
     """Notes files written here with their cells by hand: long notes, a
     record column of plain numbers and one with a leading zero."""
     entry = lambda t, r, note: f"12.05.04 {t} Record {r}  Field: F : {note}".encode("cp1252")
+    key_entry = lambda t, r, key, value, note: (
+        f"12.05.04 {t} Record {r} ({key} = {value})  Field: F : {note}".encode("cp1252"))
     return [
         ("long notes through the converter",
          notes_file(work, "long.not", [entry("09:41", 1, LONG_NOTE), entry("09:42", 2, AE_NOTE), entry("09:43", 3, "x")]),
@@ -484,6 +486,31 @@ def converter_cases(work):
               numeric=True, names=BASE_NAMES, merge=True,
               xlsx=["n0001", "n0002", "n0003"], xlsx_continued=1,
               sav=[f"n{i:04d}" for i in range(1, 11)], sav_continued=2)),
+        # Key fields named like a continuation column or like a segment of
+        # a long note in sav ("NOTE1"... "NOTEZ", "NOTE0"): the key keeps
+        # its name where it can, the continuation columns take another
+        # letter, and PSPP reads the sav file without a warning.
+        ("a key field named n0001 with long notes",
+         notes_file(work, "n0001.not", [key_entry("09:41", 1, "n0001", "A1", LONG_NOTE),
+                                        key_entry("09:42", 2, "n0001", "B2", AE_NOTE),
+                                        key_entry("09:43", 3, "n0001", "C3", "x")]),
+         dict(header=["recfile", "time", "n0001", "field", "note"],
+              rows=[["study.rec", "12.05.04 09:41", "A1", "F", LONG_NOTE + "; "],
+                    ["study.rec", "12.05.04 09:42", "B2", "F", AE_NOTE + "; "],
+                    ["study.rec", "12.05.04 09:43", "C3", "F", "x; "]],
+              numeric=False, names=["recfile", "time", "n0001", "field", "note"],
+              xlsx=["c0001", "c0002", "c0003"], xlsx_continued=1,
+              sav=[f"c{i:04d}" for i in range(1, 11)], sav_continued=2)),
+        ("a key field named NOTE0 with long notes",
+         notes_file(work, "note0.not", [key_entry("09:41", 1, "NOTE0", "7", LONG_NOTE),
+                                        key_entry("09:42", 2, "NOTE0", "8", "x")]),
+         dict(header=["recfile", "time", "NOTE0", "field", "note"],
+              rows=[["study.rec", "12.05.04 09:41", "7", "F", LONG_NOTE + "; "],
+                    ["study.rec", "12.05.04 09:42", "8", "F", "x; "]],
+              numeric=True, names=["recfile", "time", "NOTE0", "field", "note"],
+              sav_names=["recfile", "time", "NOTE0_2", "field", "note"],
+              xlsx=["n0001", "n0002", "n0003"], xlsx_continued=1,
+              sav=[f"n{i:04d}" for i in range(1, 11)], sav_continued=1)),
         ("plain record numbers merge",
          notes_file(work, "plain.not", [entry("09:41", 17, "one"), entry("09:42", 0, "two"),
                                          entry("09:43", 999999999, "three")]),
@@ -536,8 +563,9 @@ def check_pandas(name, notes, hand):
         table = pandas_table(output)
         if table is None:
             return
-        # The README's line that joins the note columns.
-        joined = table.filter(regex=r"^(note|n\d{4})$").fillna("").astype(str).agg("".join, axis=1)
+        # The README's line that joins the note columns: the fifth and
+        # every one after it.
+        joined = table.iloc[:, 4:].fillna("").astype(str).agg("".join, axis=1)
         got = []
         for (_, row), note in zip(table.iterrows(), joined):
             cells = [row[c] for c in table.columns[:4]]
