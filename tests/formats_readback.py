@@ -528,6 +528,37 @@ def converter_cases(work):
     ]
 
 
+def check_wide_sav(work, size):
+    """A note of `size` bytes to sav, its rows wider than ReadStat's
+    compressed-row buffer (16 MB), read back whole by GNU PSPP without a
+    warning."""
+    note = ("abcdefghi " * (size // 10 + 1))[:size - 1] + "z"
+    notes = notes_file(work, "wide.not", [f"12.05.04 09:41 Record 1  Field: F : {note}".encode(),
+                                          b"12.05.04 09:42 Record 2  Field: F : x"])
+    output = os.path.join(work, "wide.sav")
+    result = run(["-f", "sav", "-o", output, notes])
+    name = f"a note of {size} bytes"
+    check(f"{name}: status", 0, result.returncode)
+    check(f"{name}: stderr", f"quentra-convert: {output}: 1 note longer than one cell continued in further note "
+          "columns\n".encode(), result.stderr)
+    table = os.path.join(work, "wide.csv")
+    syntax = os.path.join(work, "wide.sps")
+    with open(syntax, "w", encoding="utf-8") as f:
+        f.write(f"GET FILE='{output}'.\nSAVE TRANSLATE /OUTFILE='{table}' /TYPE=CSV /REPLACE /FIELDNAMES /CELLS=VALUES.\n")
+    pspp = subprocess.run(["pspp", syntax], capture_output=True)
+    said = pspp.stdout.decode(errors="replace") + pspp.stderr.decode(errors="replace")
+    check(f"{name}: PSPP reads it without a warning", [],
+          [line for line in said.splitlines() if re.search(r"warning|error", line, re.I)])
+    csv.field_size_limit(sys.maxsize)
+    with open(table, newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f))
+    os.remove(table)
+    check(f"{name}: rows", 3, len(rows))
+    check(f"{name}: note columns", 5 + (size + 2 + 9323) // 9324 - 1, len(rows[0]))
+    check(f"{name}: note joined", note + ";", "".join(c.rstrip(" ") for c in rows[1][4:]))
+    check(f"{name}: second row", ["study.rec", "12.05.04 09:42", "2", "F", "x;"], [c.rstrip(" ") for c in rows[2][:5]])
+
+
 def pandas_table(path):
     """The cells as pandas reads them (sav only where pyreadstat is there),
     or None."""
@@ -650,6 +681,13 @@ if not rows_mode:
             check_r_merge(case_name, notes, hand)
         if fmt == "xlsx":
             check_xlsx_escape(cases_work)
+        if fmt == "sav":
+            # Just over ReadStat's bound, and (with QUENTRA_SLOW_TESTS=1:
+            # PSPP takes some seven minutes and 2 GB for it) the longest
+            # note sav holds, 9,999 continuation columns of 9,324 bytes.
+            check_wide_sav(cases_work, 16_000_000)
+            if os.environ.get("QUENTRA_SLOW_TESTS") == "1":
+                check_wide_sav(cases_work, 93_000_000)
     finally:
         shutil.rmtree(cases_work)
     # Another code page: the same bytes read as Windows-1250.
