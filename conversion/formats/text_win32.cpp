@@ -141,6 +141,9 @@ std::vector<std::string> SystemCodePageNames() {
     enumerated = &names;
     EnumSystemCodePagesA(AddCodePage, CP_INSTALLED);
     enumerated = nullptr;
+    // UTF-8 is no installed code page to every Windows (nor to Wine).
+    if (std::find(names.begin(), names.end(), "65001") == names.end())
+        names.push_back("65001");
     std::sort(names.begin(), names.end(),
               [](const std::string &a, const std::string &b) { return std::stoul(a) < std::stoul(b); });
     return names;
