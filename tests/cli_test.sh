@@ -134,7 +134,7 @@ done
 # value whole, sav allocates its rows): "Out of memory." and the old output
 # untouched, never a crash. Skipped where the converter cannot start under
 # a limit at all (AddressSanitizer reserves terabytes).
-if (ulimit -v 200000 && "$convert" --version >/dev/null 2>&1); then
+if (ulimit -v 200000 && "$convert" --version >/dev/null 2>&1) 2>/dev/null; then
     {
         printf 'Data entry notes for m.rec\r\n--\r\n'
         for record in 1 2; do
