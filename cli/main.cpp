@@ -48,10 +48,14 @@ std::string Usage() {
            "  -e, --encoding ENCODING  the notes file's code page, for every format but tsv\n"
            "                           (default: " +
            quentra::formats::CodePage::SystemDefault().Name() +
-           ")\n"
+           "); one that --list-code-pages lists\n"
            "  -o, --output OUTPUT      write to OUTPUT (with exactly one NOTESFILE; - for standard\n"
            "                           output); by default NOTESFILE with the format's extension\n"
            "                           (.txt for tsv) appended\n"
+           "      --list-code-pages    list the code pages -e accepts, one name a line, and exit:\n"
+           "                           the system's names of the code pages that write\n"
+           "                           \"Data entry notes for \", \"  Field: \", TAB, CR and LF\n"
+           "                           as ASCII and that the conversion can read\n"
            "  -h, --help               show this help and exit\n"
            "  -V, --version            show the version and exit\n"
            "\n"
@@ -291,6 +295,11 @@ int main(int argc, char **argv) {
         }
         if (arg == "-V" || arg == "--version") {
             std::puts(kVersion);
+            return Finish(0);
+        }
+        if (arg == "--list-code-pages") {
+            for (const std::string &name : quentra::formats::CodePage::AcceptedNames())
+                std::puts(name.c_str());
             return Finish(0);
         }
         struct ValueOption {

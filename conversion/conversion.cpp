@@ -69,6 +69,10 @@ std::vector<std::string> ConversionNotices(formats::OutputFormat format, const f
                           (report.replaced == 1 ? " character" : " characters") + " that " +
                           formats::FormatName(format) + " cannot hold (" + formats::Unholdable(format) +
                           ") written as U+FFFD");
+    if (report.undefined > 0)
+        notices.push_back(std::to_string(report.undefined) + (report.undefined == 1 ? " byte" : " bytes") +
+                          " that " + report.codePage +
+                          " does not define written as the character of the same number (0x81 as U+0081)");
     if (report.continuedNotes > 0)
         notices.push_back(std::to_string(report.continuedNotes) +
                           (report.continuedNotes == 1 ? " note" : " notes") +
@@ -213,8 +217,9 @@ formats::FormatReport NotesConversion::Write(const OutputOptions &options, Outpu
     try {
         formats::FormatReport report =
             formats::WriteRows(options.format, codePage, Rows(), sink, outputFileName);
+        report.codePage = codePage.Name();
         if (byDefault)
-            report.defaultCodePage = codePage.Name();
+            report.defaultCodePage = report.codePage;
         return report;
     } catch (const FileFailure &) {
         throw;

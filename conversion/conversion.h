@@ -59,11 +59,11 @@ struct OutputOptions {
 };
 
 // What a conversion to `format` tells beyond its summary, in the words of
-// the converter, one line each: characters written as U+FFFD, notes
-// continued in further note columns, the code page bytes above 127 were
-// read in by default. The converter puts each after its name and the
-// output's; the window shows them together. `commandLine`: the line on the
-// code page says how to name another.
+// the converter, one line each: characters written as U+FFFD, bytes the
+// code page does not define, notes continued in further note columns, the
+// code page bytes above 127 were read in by default. The converter puts
+// each after its name and the output's; the window shows them together.
+// `commandLine`: the line on the code page says how to name another.
 std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,
                                            bool commandLine);
 

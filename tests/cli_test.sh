@@ -84,6 +84,86 @@ for args in "${usage_cases[@]}"; do
     check "usage '$args': nothing on stdout" "" "$(cat "$work/stdout")"
 done
 check "no stray output" no "$([ -e "$work/a.txt" ] && echo yes || echo no)"
+
+# Code page names: only the system's own, exactly (letter case aside), and
+# only pages in which the notes file's markers are their ASCII bytes.
+for name in " cp1252" "cp1252 " "cp1252//IGNORE" "cp1252//TRANSLIT" "UTF-8//IGNORE" "cp 1252" "cp01252" \
+    CP037 CP1047 IBM500 1252; do
+    run -e "$name" -f csv -o "$work/a.csv" "$fixtures/example1.not"
+    check "-e '$name': status" 2 "$status"
+    check "-e '$name': one line" 1 "$(wc -l <"$work/stderr")"
+done
+check "-e refused: nothing written" no "$([ -e "$work/a.csv" ] && echo yes || echo no)"
+run -e CP037 "$fixtures/example1.not"
+check "-e CP037: why" "quentra-convert: code page 'CP037' does not hold a notes file: \"Data entry notes for \", \"  Field: \", TAB, CR and LF are not their ASCII bytes in it (try 'quentra-convert --help')" "$(cat "$work/stderr")"
+for name in cp1252 CP1252 windows-1252 WINDOWS-1250 iso-8859-2 utf-8 CP932; do
+    run -e "$name" -f csv -o "$work/a.csv" "$fixtures/example1.not"
+    check "-e '$name': status" 0 "$status"
+done
+run --list-code-pages
+check "--list-code-pages: status" 0 "$status"
+for name in CP1252 WINDOWS-1252 UTF-8 CP932 ISO-8859-2; do
+    check "--list-code-pages: $name listed" yes "$(grep -qx -- "$name" "$work/stdout" && echo yes || echo no)"
+done
+for name in CP037 IBM1047 UTF-16 ISO-2022-JP SHIFT_JIS; do
+    check "--list-code-pages: $name not listed" no "$(grep -qx -- "$name" "$work/stdout" && echo yes || echo no)"
+done
+
+# Bytes the code page does not define, lead bytes without their trail byte
+# and invalid UTF-8: counted (by hand here) and told in one line.
+undefined_cases=(
+    "Windows-1252|||a\x81b\x8d\x90|3"
+    "cp1250|-e|cp1250|\x81\x83\x8a|2"
+    "UTF-8|-e|UTF-8|caf\xe9 \xc3\xa9 \xe2\x82|3"
+    "cp932|-e|cp932|\x82=1 \x82\xa0|1"
+    "ISO-8859-1|-e|ISO-8859-1|\x81\x9f|0"
+)
+for entry in "${undefined_cases[@]}"; do
+    IFS='|' read -r page option value bytes count <<<"$entry"
+    printf "Data entry notes for u.rec\r\n--\r\n12.05.04 09:41 Record 1  Field: F : $bytes\r\n" >"$work/u.not"
+    argv=(-f csv -o "$work/u.csv")
+    [ -n "$option" ] && argv+=("$option" "$value")
+    run "${argv[@]}" "$work/u.not"
+    check "undefined bytes in $page: status" 0 "$status"
+    said=""
+    [ "$count" -gt 0 ] && said="quentra-convert: $work/u.csv: $count byte$([ "$count" -gt 1 ] && echo s) that $page does not define written as the character of the same number (0x81 as U+0081)"
+    check "undefined bytes in $page: told" "$said" "$(cat "$work/stderr")"
+done
+
+# Memory running out inside the format libraries (dta copies every strL
+# value whole, sav allocates its rows): "Out of memory." and the old output
+# untouched, never a crash. Skipped where the converter cannot start under
+# a limit at all (AddressSanitizer reserves terabytes).
+if (ulimit -v 200000 && "$convert" --version >/dev/null 2>&1) 2>/dev/null; then
+    {
+        printf 'Data entry notes for m.rec\r\n--\r\n'
+        for record in 1 2; do
+            printf '12.05.04 09:41 Record %s  Field: F : ' "$record"
+            yes 'abcdefghi ' | tr -d '\n' | head -c 60000000
+            printf '\r\n'
+        done
+    } >"$work/memory.not"
+    for format in dta sav; do
+        out_of_memory=0
+        for limit in 250000 400000 500000; do
+            printf 'old' >"$work/memory.out"
+            (
+                ulimit -v "$limit"
+                exec "$convert" -f "$format" -o "$work/memory.out" "$work/memory.not" >/dev/null 2>"$work/stderr"
+            )
+            status=$?
+            [ "$status" -eq 1 ] && out_of_memory=$((out_of_memory + 1))
+            check "$format under $limit KB: status 1 (or 0), no crash" yes "$([ "$status" -le 1 ] && echo yes || echo no)"
+            if [ "$status" -eq 1 ]; then
+                check "$format under $limit KB: said" "quentra-convert: $work/memory.not: Out of memory." "$(cat "$work/stderr")"
+                check "$format under $limit KB: old output kept" old "$(cat "$work/memory.out")"
+            fi
+        done
+        check "$format: memory ran out at least once" yes "$([ "$out_of_memory" -gt 0 ] && echo yes || echo no)"
+    done
+    rm -f "$work/memory.not" "$work/memory.out"
+fi
+
 run --help
 check "--help: status" 0 "$status"
 check "--help: usage line" "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE..." \

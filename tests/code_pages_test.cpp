@@ -29,12 +29,14 @@ std::string Utf8(std::u32string_view codePoints) {
 
 std::string DecodeCell(const CodePage &page, const std::string &cell,
                        CellDecoder::Holds holds = CellDecoder::Holds::AllButNul,
-                       std::size_t *replaced = nullptr) {
+                       std::size_t *replaced = nullptr, std::size_t *undefined = nullptr) {
     CellDecoder decoder(page, holds);
     std::string out;
     decoder.Append(out, cell);
     if (replaced)
         *replaced = decoder.Replaced();
+    if (undefined)
+        *undefined = decoder.Undefined();
     return out;
 }
 
@@ -206,6 +208,74 @@ TEST(CodePagesTest, DoubleByteWindowsCodePagesAndUtf8) {
     EXPECT_EQ("\xEF\xBF\xBD\xEF\xBF\xBD", DecodeCell(CodePage::Named("UTF-8"), "\xEF\xBF\xBE\xEF\xBF\xBF",
                                                      CellDecoder::Holds::XmlCharactersOnly, &replaced));
     EXPECT_EQ(2u, replaced);
+}
+
+// Bytes that stand for themselves are counted: undefined in the code page,
+// a lead byte without its trail byte, a byte of no valid UTF-8 sequence.
+TEST(CodePagesTest, UndefinedBytesAndInvalidSequencesCounted) {
+    struct Case {
+        const char *name; // empty: the built-in Windows-1252
+        std::string bytes;
+        std::size_t undefined;
+    } cases[] = {
+        {"",
+         "a\x81"
+         "b\x8D\x8F\x90\x9D\x80\xFF",
+         5},
+        {"cp1252",
+         "a\x81"
+         "b\x8D\x8F\x90\x9D\x80\xFF",
+         5},
+        {"cp1250", "\x81\x83\x88\x90\x98\x8A", 5},
+        {"ISO-8859-1", "\x81\x9F", 0}, // C1 controls there, defined
+        {"cp932", "\x82\xA0", 0},
+        {"cp932", "\x82", 1},
+        {"cp932", "\x82=1", 1},
+        {"cp950", "\xA4\t\xA4\xA4", 1},
+        {"UTF-8", "\xC3\xA9", 0},
+        {"UTF-8", "\xC3\xA9\xE9", 1},
+        {"UTF-8", "\xE2\x82", 2},
+        {"UTF-8", "\xC0\xAF\xED\xA0\x80", 5}, // an overlong "/" and a surrogate
+    };
+    for (const Case &c : cases) {
+        const CodePage page = *c.name ? CodePage::Named(c.name) : CodePage::Windows1252();
+        std::size_t undefined = 99;
+        DecodeCell(page, c.bytes, CellDecoder::Holds::AllButNul, nullptr, &undefined);
+        EXPECT_EQ(c.undefined, undefined) << c.name << " " << c.bytes;
+    }
+}
+
+// Only names the system knows exactly, and only code pages in which the
+// notes file's markers are their ASCII bytes.
+TEST(CodePagesTest, RefusesNamesNotExactlyTheSystemsAndPagesWithoutTheMarkers) {
+    for (const char *name : {
+             "", " cp1252", "cp1252 ", "cp 1252", "cp1252//IGNORE", "cp1252//TRANSLIT", "UTF-8//IGNORE",
+             "cp1252/", "cp01252", "cp-1252x", "\tcp1252",
+             // EBCDIC: letters, blanks and line ends elsewhere
+             "CP037", "IBM037", "CP1047", "IBM500", "IBM1047",
+#ifndef _WIN32
+             "1252", "932", "65001", // numbers are Windows' names
+#endif
+         })
+        EXPECT_THROW(CodePage::Named(name), UnknownCodePage) << "'" << name << "'";
+    for (const char *name : {
+             "cp1252",
+             "CP1252",
+             "Windows-1252",
+             "windows-1250",
+             "ISO-8859-2",
+             "cp850",
+             "utf-8",
+             "UTF-8",
+             "cp932",
+             "windows-31j",
+#ifdef _WIN32
+             "1252",
+             "932",
+             "65001",
+#endif
+         })
+        EXPECT_NO_THROW(CodePage::Named(name)) << name;
 }
 
 TEST(CodePagesTest, RefusesWhatIsNotReadByteForByte) {
@@ -509,9 +579,19 @@ TEST(CodePagesTest, EveryAcceptedSystemCodePageComesBackWhole) {
         std::size_t replaced = 0;
         EXPECT_EQ(withoutNul, DecodeCell(page, text, CellDecoder::Holds::AllButNul, &replaced)) << name;
         EXPECT_EQ(nuls, replaced) << name;
+        // Every byte once: the undefined ones, as iconv found them, counted.
+        std::string all;
+        for (int byte = 0; byte < 256; ++byte)
+            all += static_cast<char>(byte);
+        std::size_t counted = 0;
+        DecodeCell(page, all, CellDecoder::Holds::AllButNul, nullptr, &counted);
+        EXPECT_EQ(static_cast<std::size_t>(std::count(undefined.begin(), undefined.end(), true)), counted)
+            << name;
     }
-    // glibc lists some 200 single-byte code pages under a thousand names.
-    EXPECT_GT(singleByte, 150u);
+    // glibc lists some 200 single-byte code pages under a thousand names;
+    // some 120 of them hold a notes file (not the EBCDIC pages, whose
+    // letters, blanks and line ends are other bytes).
+    EXPECT_GT(singleByte, 115u);
     for (std::size_t i = 0; i < doubleBytePages.size(); ++i)
         CheckDoubleBytePage(doubleBytePages[i].name, doubleBytePages[i].page,
                             test::ReadFile(dir.File("d" + std::to_string(i)) + ".out"));

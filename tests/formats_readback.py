@@ -51,6 +51,15 @@ def skip(why):
 # Bytes a code page leaves undefined stand for the code point of the same
 # value, as Windows decodes them.
 codecs.register_error("same_value", lambda e: ("".join(chr(b) for b in e.object[e.start:e.end]), e.end))
+undefined_bytes = [0]
+
+
+def count_same_value(e):
+    undefined_bytes[0] += e.end - e.start
+    return codecs.lookup_error("same_value")(e)
+
+
+codecs.register_error("count_same_value", count_same_value)
 
 UNHOLDABLE = {
     "csv": re.compile("\x00"),
@@ -116,6 +125,13 @@ def expected_table(tsv_bytes, encoding, notes_bytes):
 
 def replaced_count(tsv_bytes, encoding):
     return len(UNHOLDABLE[fmt].findall(tsv_bytes.decode(encoding, "same_value")))
+
+
+def undefined_count(tsv_bytes, encoding):
+    """Bytes Python's codec finds undefined in the code page."""
+    undefined_bytes[0] = 0
+    tsv_bytes.decode(encoding, "count_same_value")
+    return undefined_bytes[0]
 
 
 def run(args, stdin=None, locale="C.UTF-8"):
@@ -207,6 +223,11 @@ def check_format(name, notes, encoding, extra_args, hand=None, locale="C.UTF-8",
         if replaced:
             report.append(f"{replaced} character{'s' if replaced != 1 else ''} that {fmt} cannot hold "
                           f"({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD")
+        undefined = undefined_count(tsv_bytes, encoding)
+        if undefined:
+            page = extra_args[-1] if "--encoding" in extra_args else (default_page or "Windows-1252")
+            report.append(f"{undefined} byte{'s' if undefined != 1 else ''} that {page} "
+                          "does not define written as the character of the same number (0x81 as U+0081)")
         if hand and hand.get(fmt + "_continued"):
             count = hand[fmt + "_continued"]
             report.append(f"{count} note{'s' if count != 1 else ''} longer than one cell "
@@ -234,7 +255,7 @@ def check_format(name, notes, encoding, extra_args, hand=None, locale="C.UTF-8",
                     check(f"{name}: row {i + 1} continuation columns empty", [""] * len(extra), row[5:])
             actual = [actual[0][:5]] + [row[:4] + ["".join(row[4:])] for row in actual[1:]]
             if fmt in ("dta", "sav"):
-                check(f"{name}: variable names", hand["names"], actual[0])
+                check(f"{name}: variable names", hand.get(fmt + "_names", hand["names"]), actual[0])
         if fmt in ("dta", "sav") and numeric:
             for row in actual[1:]:
                 row[2] = int(float(row[2]))
@@ -504,6 +525,8 @@ def converter_cases(work):
     """Notes files written here with their cells by hand: long notes, a
     record column of plain numbers and one with a leading zero."""
     entry = lambda t, r, note: f"12.05.04 {t} Record {r}  Field: F : {note}".encode("cp1252")
+    key_entry = lambda t, r, key, value, note: (
+        f"12.05.04 {t} Record {r} ({key} = {value})  Field: F : {note}".encode("cp1252"))
     return [
         ("long notes through the converter",
          notes_file(work, "long.not", [entry("09:41", 1, LONG_NOTE), entry("09:42", 2, AE_NOTE), entry("09:43", 3, "x")]),
@@ -514,6 +537,31 @@ def converter_cases(work):
               numeric=True, names=BASE_NAMES, merge=True,
               xlsx=["n0001", "n0002", "n0003"], xlsx_continued=1,
               sav=[f"n{i:04d}" for i in range(1, 11)], sav_continued=2)),
+        # Key fields named like a continuation column or like a segment of
+        # a long note in sav ("NOTE1"... "NOTEZ", "NOTE0"): the key keeps
+        # its name where it can, the continuation columns take another
+        # letter, and PSPP reads the sav file without a warning.
+        ("a key field named n0001 with long notes",
+         notes_file(work, "n0001.not", [key_entry("09:41", 1, "n0001", "A1", LONG_NOTE),
+                                        key_entry("09:42", 2, "n0001", "B2", AE_NOTE),
+                                        key_entry("09:43", 3, "n0001", "C3", "x")]),
+         dict(header=["recfile", "time", "n0001", "field", "note"],
+              rows=[["study.rec", "12.05.04 09:41", "A1", "F", LONG_NOTE + "; "],
+                    ["study.rec", "12.05.04 09:42", "B2", "F", AE_NOTE + "; "],
+                    ["study.rec", "12.05.04 09:43", "C3", "F", "x; "]],
+              numeric=False, names=["recfile", "time", "n0001", "field", "note"],
+              xlsx=["c0001", "c0002", "c0003"], xlsx_continued=1,
+              sav=[f"c{i:04d}" for i in range(1, 11)], sav_continued=2)),
+        ("a key field named NOTE0 with long notes",
+         notes_file(work, "note0.not", [key_entry("09:41", 1, "NOTE0", "7", LONG_NOTE),
+                                        key_entry("09:42", 2, "NOTE0", "8", "x")]),
+         dict(header=["recfile", "time", "NOTE0", "field", "note"],
+              rows=[["study.rec", "12.05.04 09:41", "7", "F", LONG_NOTE + "; "],
+                    ["study.rec", "12.05.04 09:42", "8", "F", "x; "]],
+              numeric=True, names=["recfile", "time", "NOTE0", "field", "note"],
+              sav_names=["recfile", "time", "NOTE0_2", "field", "note"],
+              xlsx=["n0001", "n0002", "n0003"], xlsx_continued=1,
+              sav=[f"n{i:04d}" for i in range(1, 11)], sav_continued=1)),
         ("plain record numbers merge",
          notes_file(work, "plain.not", [entry("09:41", 17, "one"), entry("09:42", 0, "two"),
                                          entry("09:43", 999999999, "three")]),
@@ -541,6 +589,37 @@ def converter_cases(work):
                     ["study.rec", "12.05.04 09:42", "007", "F", "two"]],
               numeric=False, names=BASE_NAMES)),
     ]
+
+
+def check_wide_sav(work, size):
+    """A note of `size` bytes to sav, its rows wider than ReadStat's
+    compressed-row buffer (16 MB), read back whole by GNU PSPP without a
+    warning."""
+    note = ("abcdefghi " * (size // 10 + 1))[:size - 1] + "z"
+    notes = notes_file(work, "wide.not", [f"12.05.04 09:41 Record 1  Field: F : {note}".encode(),
+                                          b"12.05.04 09:42 Record 2  Field: F : x"])
+    output = os.path.join(work, "wide.sav")
+    result = run(["-f", "sav", "-o", output, notes])
+    name = f"a note of {size} bytes"
+    check(f"{name}: status", 0, result.returncode)
+    check(f"{name}: stderr", f"quentra-convert: {output}: 1 note longer than one cell continued in further note "
+          "columns\n".encode(), result.stderr)
+    table = os.path.join(work, "wide.csv")
+    syntax = os.path.join(work, "wide.sps")
+    with open(syntax, "w", encoding="utf-8") as f:
+        f.write(f"GET FILE='{output}'.\nSAVE TRANSLATE /OUTFILE='{table}' /TYPE=CSV /REPLACE /FIELDNAMES /CELLS=VALUES.\n")
+    pspp = subprocess.run(["pspp", syntax], capture_output=True)
+    said = pspp.stdout.decode(errors="replace") + pspp.stderr.decode(errors="replace")
+    check(f"{name}: PSPP reads it without a warning", [],
+          [line for line in said.splitlines() if re.search(r"warning|error", line, re.I)])
+    csv.field_size_limit(sys.maxsize)
+    with open(table, newline="", encoding="utf-8") as f:
+        rows = list(csv.reader(f))
+    os.remove(table)
+    check(f"{name}: rows", 3, len(rows))
+    check(f"{name}: note columns", 5 + (size + 2 + 9323) // 9324 - 1, len(rows[0]))
+    check(f"{name}: note joined", note + ";", "".join(c.rstrip(" ") for c in rows[1][4:]))
+    check(f"{name}: second row", ["study.rec", "12.05.04 09:42", "2", "F", "x;"], [c.rstrip(" ") for c in rows[2][:5]])
 
 
 def pandas_table(path):
@@ -578,8 +657,9 @@ def check_pandas(name, notes, hand):
         table = pandas_table(output)
         if table is None:
             return
-        # The README's line that joins the note columns.
-        joined = table.filter(regex=r"^(note|n\d{4})$").fillna("").astype(str).agg("".join, axis=1)
+        # The README's line that joins the note columns: the fifth and
+        # every one after it.
+        joined = table.iloc[:, 4:].fillna("").astype(str).agg("".join, axis=1)
         got = []
         for (_, row), note in zip(table.iterrows(), joined):
             cells = [row[c] for c in table.columns[:4]]
@@ -667,6 +747,13 @@ if not rows_mode:
             check_r_merge(case_name, notes, hand)
         if fmt == "xlsx":
             check_xlsx_escape(cases_work)
+        if fmt == "sav":
+            # Just over ReadStat's bound, and (with QUENTRA_SLOW_TESTS=1:
+            # PSPP takes some seven minutes and 2 GB for it) the longest
+            # note sav holds, 9,999 continuation columns of 9,324 bytes.
+            check_wide_sav(cases_work, 16_000_000)
+            if os.environ.get("QUENTRA_SLOW_TESTS") == "1":
+                check_wide_sav(cases_work, 93_000_000)
     finally:
         shutil.rmtree(cases_work)
     # Another code page: the same bytes read as Windows-1250.

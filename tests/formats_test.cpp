@@ -120,14 +120,15 @@ TEST(KeyVariableNameTest, ValidUniqueNamesAfterTheFixedOnes) {
         {"Gr\xC3\xB6\xC3\x9F"
          "e",
          "Gr__e", "Gr__e"}, // one "_" for each character
-        // The fixed and the continuation columns keep their names.
+        // The fixed columns keep their names; the continuation columns
+        // are named after the key (below).
         {"TIME", "TIME_2", "TIME_2"},
         {"NOTE", "NOTE_2", "NOTE_2"},
         {"note", "note_2", "note_2"},
         {"Field", "Field_2", "Field_2"},
         {"recfile", "recfile_2", "recfile_2"},
-        {"N0001", "N0001_2", "N0001_2"},
-        {"n9999", "n9999_2", "n9999_2"},
+        {"N0001", "N0001", "N0001"},
+        {"n9999", "n9999", "n9999"},
         {"n00001", "n00001", "n00001"},
         {"n001", "n001", "n001"},
         {"notes", "notes", "notes"},
@@ -158,6 +159,78 @@ TEST(ContinuationNameTest, FiveLettersThatDifferFromEachOtherAndFromNote) {
         prefixes.push_back(ContinuationName(number).substr(0, 5));
     std::sort(prefixes.begin(), prefixes.end());
     EXPECT_EQ(prefixes.end(), std::adjacent_find(prefixes.begin(), prefixes.end()));
+}
+
+TEST(SavDictionaryNamesTest, ShortNamesAndSegmentsAsReadStatWritesThem) {
+    struct Case {
+        std::vector<std::string> names;
+        std::vector<std::size_t> bytes;
+        std::vector<std::string> written;
+    } cases[] = {
+        {{"recfile", "Patient_No_", "n0001"}, {5, 0, 255}, {"RECFILE", "PATIENT_", "N0001"}},
+        // 256 bytes: two segments; 504 still two, 505 three.
+        {{"note"}, {256}, {"NOTE", "NOTE1"}},
+        {{"note", "n0001"}, {504, 505}, {"NOTE", "NOTE1", "N0001", "N00011", "N00012"}},
+        // 9,324 bytes: 37 segments, the last named with "0".
+        {{"note"}, {9324}, {"NOTE",  "NOTE1", "NOTE2", "NOTE3", "NOTE4", "NOTE5", "NOTE6", "NOTE7",
+                            "NOTE8", "NOTE9", "NOTEA", "NOTEB", "NOTEC", "NOTED", "NOTEE", "NOTEF",
+                            "NOTEG", "NOTEH", "NOTEI", "NOTEJ", "NOTEK", "NOTEL", "NOTEM", "NOTEN",
+                            "NOTEO", "NOTEP", "NOTEQ", "NOTER", "NOTES", "NOTET", "NOTEU", "NOTEV",
+                            "NOTEW", "NOTEX", "NOTEY", "NOTEZ", "NOTE0"}},
+        // The first eight letters alike: ReadStat's own fallback.
+        {{"abcdefgh1", "ABCDEFGH2", "x"}, {1, 1, 1}, {"ABCDEFGH", "V2_A", "X"}},
+        {{"Keyfield12", "k"}, {300, 1}, {"KEYFIELD", "KEYFI1", "K"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.written, SavDictionaryNames(c.names, c.bytes)) << c.names[0];
+}
+
+// Key fields named like a continuation column or a segment of the note:
+// the key keeps its name where it can (it merges with the data file's
+// field), and the continuation columns take another letter.
+TEST(VariableNamesTest, KeyAndContinuationNamesNeverCollide) {
+    const std::size_t full = kSavMaxCellBytes; // 37 segments
+    struct Case {
+        std::string key;
+        std::size_t keyBytes;  // 0: a numeric key
+        std::size_t noteBytes; // of the note column and of each continuation column
+        std::size_t continuations;
+        std::vector<std::string> stata; // the key's name, then the continuation columns'
+        std::vector<std::string> spss;
+    } cases[] = {
+        {"record", 0, full, 2, {"record", "n0001", "n0002"}, {"record", "n0001", "n0002"}},
+        {"n0001", 5, full, 2, {"n0001", "c0001", "c0002"}, {"n0001", "c0001", "c0002"}},
+        {"N0002", 5, full, 2, {"N0002", "c0001", "c0002"}, {"N0002", "c0001", "c0002"}},
+        {"n0003", 5, full, 2, {"n0003", "n0001", "n0002"}, {"n0003", "n0001", "n0002"}},
+        // Segment 36 of n0001 is "N00010".
+        {"n00010", 5, full, 2, {"n00010", "n0001", "n0002"}, {"n00010", "c0001", "c0002"}},
+        {"n00010", 5, 300, 2, {"n00010", "n0001", "n0002"}, {"n00010", "n0001", "n0002"}},
+        // The note's segments "NOTE1"... "NOTEZ", "NOTE0": the note keeps its name.
+        {"NOTE0", 5, full, 0, {"NOTE0"}, {"NOTE0_2"}},
+        {"NOTE1", 5, full, 1, {"NOTE1", "n0001"}, {"NOTE1_2", "n0001"}},
+        {"notea", 0, full, 1, {"notea", "n0001"}, {"notea_2", "n0001"}},
+        {"NOTEA", 5, 300, 1, {"NOTEA", "n0001"}, {"NOTEA", "n0001"}},
+        // A long key of its own: "NOTE_" and a segment "2" would be its own name.
+        {"NOTE", 600, 5, 0, {"NOTE_2"}, {"NOTE_3"}},
+        // A short key stem whose segments are continuation names.
+        {"n000", 2600, full, 1, {"n000", "n0001"}, {"n000", "c0001"}},
+    };
+    for (const Case &c : cases) {
+        TablePlan plan;
+        plan.header = {"recfile", "time", c.key, "field", "note"};
+        plan.recordMode = false;
+        plan.numericKey = c.keyBytes == 0;
+        plan.continuations = c.continuations;
+        plan.maxBytes = {9, 14, c.keyBytes == 0 ? 3 : c.keyBytes, 5};
+        plan.maxBytes.resize(kColumns + c.continuations, c.noteBytes);
+        for (const auto &[rules, want] :
+             {std::pair{StataNameRules(), c.stata}, std::pair{SpssNameRules(), c.spss}}) {
+            std::vector<std::string> names = VariableNames(plan, rules);
+            std::vector<std::string> chosen = {names[2]};
+            chosen.insert(chosen.end(), names.begin() + kColumns, names.end());
+            EXPECT_EQ(want, chosen) << c.key;
+        }
+    }
 }
 
 TEST(IsPlainNumberTest, ZeroOrUpToNineDigitsWithoutLeadingZero) {

@@ -147,7 +147,7 @@ std::string TablePlan::Label(std::size_t column) const {
 }
 
 std::string TablePlan::Heading(std::size_t column) const {
-    return column < kColumns ? header[column] : ContinuationName(column - 4);
+    return column < kColumns ? header[column] : ContinuationName(column - 4, headingLetter);
 }
 
 TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit,
@@ -160,6 +160,7 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
     for (std::size_t column = 0; column < kColumns; ++column)
         headerDecoder.Append(plan.header[column], header[column]);
     plan.headerReplaced = headerDecoder.Replaced();
+    plan.headerUndefined = headerDecoder.Undefined();
     RowDecoder row(codePage, holds, limit);
     std::size_t longestNote = 0;
     std::size_t longestPieces = 1;
@@ -207,14 +208,25 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
         throw FormatFailure("a note of " + std::to_string(longestNote) + " bytes needs " +
                             std::to_string(plan.continuations) + " continuation columns in " + format +
                             ", more than the " + std::to_string(kMaxContinuations) + " there are names for");
+    plan.headingLetter = ContinuationLetter(std::vector<std::string>(plan.header.begin(), plan.header.end()),
+                                            plan.continuations, {});
     return plan;
 }
 
 std::vector<std::string> VariableNames(const TablePlan &plan, const NameRules &rules) {
-    std::vector<std::string> names = {kRecfileName, kTimeName, KeyVariableName(plan.header[2], rules),
-                                      kFieldName, kNoteName};
+    // Widths in bytes as the sav file stores them: a number has no segments.
+    std::vector<std::size_t> bytes;
+    if (rules.savDictionary) {
+        bytes = plan.maxBytes;
+        if (plan.numericKey)
+            bytes[2] = 0;
+    }
+    std::vector<std::size_t> fixedBytes(bytes.begin(), bytes.begin() + (bytes.empty() ? 0 : kColumns));
+    std::vector<std::string> names = {
+        kRecfileName, kTimeName, KeyVariableName(plan.header[2], rules, fixedBytes), kFieldName, kNoteName};
+    const char letter = ContinuationLetter(names, plan.continuations, bytes);
     for (std::size_t number = 1; number <= plan.continuations; ++number)
-        names.push_back(ContinuationName(number));
+        names.push_back(ContinuationName(number, letter));
     return names;
 }
 
@@ -244,6 +256,7 @@ FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &
     sink.Close();
     FormatReport report;
     report.replaced = decoder.Replaced();
+    report.undefined = decoder.Undefined();
     return report;
 }
 

@@ -38,11 +38,17 @@ class FormatFailure : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// What writing a table format found: characters written as U+FFFD, and
-// notes that continue in further note columns.
+// What writing a table format found: characters written as U+FFFD, bytes
+// that the code page does not define or that start no valid sequence
+// (each written as the code point of its value: Windows-1252's 0x81 as
+// U+0081, a lone lead byte, a byte of invalid UTF-8), and notes that
+// continue in further note columns.
 struct FormatReport {
     std::size_t replaced = 0;
+    std::size_t undefined = 0;
     std::size_t continuedNotes = 0;
+    // The name of the code page the notes were read in.
+    std::string codePage;
     // The code page the notes were read in, where it was the default one
     // (not named by the user) and decoded a byte above 127; else empty.
     std::string defaultCodePage;

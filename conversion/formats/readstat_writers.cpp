@@ -9,6 +9,7 @@
 #include <readstat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <new>
@@ -27,6 +28,45 @@ constexpr std::size_t kStataMaxStr = 2045;
 constexpr std::size_t kMaxLabelCharacters = 80;
 // SPSS takes at most 255 bytes of a variable label.
 constexpr std::size_t kMaxSpssLabelBytes = 255;
+
+// ReadStat refuses (returns a null pointer for) any allocation of its own
+// checked kind beyond this, and the compressed-row buffer of a sav file is
+// one: the row, plus a control byte for every eight, rounded up
+// (readstat_malloc.c, sav_compressed_row_bound). ReadStat then writes
+// through the null pointer, so a wider row is written uncompressed.
+constexpr std::size_t kReadStatMaxAllocation = 0xFFF000;
+// Room beyond a probed allocation for ReadStat's own small ones around it
+// (its variable records, name tables, a growing array of strL values).
+constexpr std::size_t kAllocationHeadroom = std::size_t{1} << 20;
+
+// Some of ReadStat's allocations go unchecked (the row buffer, the copy of
+// each strL value, the arrays that grow), and a failed one is a write
+// through a null pointer. Before a call that makes one, the same amount
+// and some more is allocated and given back here: in one thread, what was
+// just given back is there for ReadStat to take, and a shortage becomes
+// "Out of memory." instead of a crash.
+void ProbeAllocation(std::size_t bytes) {
+    void *probe = bytes > static_cast<std::size_t>(-1) - kAllocationHeadroom
+                      ? nullptr
+                      : std::malloc(bytes + kAllocationHeadroom);
+    if (!probe)
+        throw std::bad_alloc();
+    std::free(probe);
+}
+
+// What ReadStat stores a sav variable in: 8 bytes per number, a string
+// rounded up to 8 bytes, a very long string in segments of 252 bytes each
+// stored in 256 (sav_variable_width).
+std::size_t SavStorageWidth(bool numeric, std::size_t bytes) {
+    if (numeric || bytes == 0)
+        return 8;
+    if (bytes <= 255)
+        return (bytes + 7) / 8 * 8;
+    const std::size_t segments = (bytes + 251) / 252;
+    return (segments - 1) * 256 + (bytes - (segments - 1) * 252 + 7) / 8 * 8;
+}
+
+std::size_t SavCompressedRowBound(std::size_t rowBytes) { return rowBytes + (rowBytes / 8 + 8) / 8 * 8; }
 
 struct WriterDeleter {
     void operator()(readstat_writer_t *writer) const { readstat_writer_free(writer); }
@@ -99,13 +139,20 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
     const std::size_t columns = plan.Columns();
     const std::size_t keyColumn = 2;
 
+    ProbeAllocation(0); // the writer and its first arrays
     std::unique_ptr<readstat_writer_t, WriterDeleter> writer(readstat_writer_init());
     Output output(sink);
     readstat_set_data_writer(writer.get(), WriteBytes);
     std::vector<readstat_variable_t *> variables(columns);
     std::vector<bool> strL(columns, false);
+    // The bytes of one row as ReadStat holds it (for dta at most 2,045 per
+    // column, 8 for a strL).
+    std::size_t rowBytes = 0;
     for (std::size_t column = 0; column < columns; ++column) {
         const std::size_t bytes = std::max<std::size_t>(plan.maxBytes[column], 1);
+        const bool numeric = column == keyColumn && plan.numericKey;
+        rowBytes += kind == Kind::Spss ? SavStorageWidth(numeric, bytes) : std::min(bytes, kStataMaxStr) + 8;
+        ProbeAllocation(0); // the variable and the array of them
         const std::size_t characters = std::max<std::size_t>(plan.maxCharacters[column], 1);
         std::string label = plan.Label(column);
         if (column == keyColumn && plan.numericKey) {
@@ -155,7 +202,13 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
         cell.assign(value);
         Check(readstat_insert_string_value(writer.get(), variables[column], cell.c_str()), output, format);
     };
+    // A row too wide for ReadStat's compressed-row buffer goes out
+    // uncompressed: every row then takes its whole width on disk.
+    const bool compressed = SavCompressedRowBound(rowBytes) <= kReadStatMaxAllocation;
     auto begin = [&]() {
+        // The first row's start allocates the row buffer and, for a
+        // compressed sav file, the compressed-row buffer, unchecked.
+        ProbeAllocation(rowBytes + (compressed ? SavCompressedRowBound(rowBytes) : 0));
         sink.Open(outputFileName);
         if (kind == Kind::Stata) {
             Check(readstat_writer_set_file_format_version(writer.get(), 118), output, format);
@@ -164,7 +217,9 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
             // Row compression, SPSS's own default: a blank stretch of a
             // wide string column, as in every continuation column of a row
             // whose note did not need it, takes a byte for eight.
-            Check(readstat_writer_set_compression(writer.get(), READSTAT_COMPRESS_ROWS), output, format);
+            Check(readstat_writer_set_compression(writer.get(), compressed ? READSTAT_COMPRESS_ROWS
+                                                                           : READSTAT_COMPRESS_NONE),
+                  output, format);
             Check(readstat_begin_writing_sav(writer.get(), &output, rowCount), output, format);
         }
     };
@@ -198,6 +253,10 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
                         return;
                     }
                     cell.assign(value);
+                    // ReadStat copies the value whole and may double its
+                    // array of them, neither checked.
+                    ProbeAllocation(cell.size() + 1 + sizeof(readstat_string_ref_t) +
+                                    3 * (refs.size() + 1) * sizeof(readstat_string_ref_t *));
                     readstat_string_ref_t *ref = readstat_add_string_ref(writer.get(), cell.c_str());
                     if (!ref)
                         throw std::bad_alloc();
@@ -227,6 +286,7 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
     sink.Close();
     FormatReport report;
     report.replaced = plan.headerReplaced + row.Replaced();
+    report.undefined = plan.headerUndefined + row.Undefined();
     report.continuedNotes = plan.continuedNotes;
     return report;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 namespace quentra {
 namespace formats {
@@ -25,11 +26,13 @@ NameRules StataNameRules() {
     return {32,
             {"_all", "_b", "byte", "_coef", "_cons", "double", "float", "if", "in", "int", "long", "_n",
              "_pi", "_pred", "_rc", "_skip", "strl", "using", "with"},
-            true};
+            true,
+            false};
 }
 
 NameRules SpssNameRules() {
-    return {32, {"all", "and", "by", "eq", "ge", "gt", "le", "lt", "ne", "not", "or", "to", "with"}, false};
+    return {
+        32, {"all", "and", "by", "eq", "ge", "gt", "le", "lt", "ne", "not", "or", "to", "with"}, false, true};
 }
 
 namespace {
@@ -57,19 +60,77 @@ bool IsReserved(const std::string &name, const NameRules &rules) {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+std::string Upper(std::string_view text) {
+    std::string upper(text);
+    for (char &c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+bool AllDifferent(const std::vector<std::string> &names) {
+    std::set<std::string> seen;
+    for (const std::string &name : names)
+        if (!seen.insert(name).second)
+            return false;
+    return true;
+}
+
 } // namespace
 
-std::string ContinuationName(std::size_t number) {
+std::vector<std::string> SavDictionaryNames(const std::vector<std::string> &names,
+                                            const std::vector<std::size_t> &bytes) {
+    std::vector<std::string> written;
+    std::set<std::string> shortNames;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string shortName = Upper(std::string_view(names[i]).substr(0, 8));
+        if (shortNames.count(shortName))
+            shortName = "V" + std::to_string((i + 1) % 100000) + "_A";
+        shortNames.insert(shortName);
+        written.push_back(shortName);
+        if (bytes[i] <= 255)
+            continue;
+        const std::string stem = shortName.substr(0, 5);
+        const std::size_t segments = (bytes[i] + 251) / 252;
+        for (std::size_t segment = 1; segment < segments; ++segment) {
+            const std::size_t letter = segment % 36;
+            written.push_back(stem + static_cast<char>(letter < 10 ? '0' + letter : 'A' + (letter - 10)));
+        }
+    }
+    return written;
+}
+
+std::string ContinuationName(std::size_t number, char letter) {
     std::string digits = std::to_string(number);
-    return "n" + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
+    return letter + std::string(digits.size() < 4 ? 4 - digits.size() : 0, '0') + digits;
 }
 
-bool IsContinuationName(std::string_view name) {
-    return name.size() == 5 && (name[0] == 'n' || name[0] == 'N') &&
-           name.find_first_not_of("0123456789", 1) == std::string_view::npos;
+char ContinuationLetter(const std::vector<std::string> &names, std::size_t continuations,
+                        const std::vector<std::size_t> &bytes) {
+    std::set<std::string> taken;
+    for (const std::string &name : names)
+        taken.insert(Lower(name));
+    auto fits = [&](char letter) {
+        std::vector<std::string> all = names;
+        std::vector<std::size_t> widths = bytes;
+        for (std::size_t number = 1; number <= continuations; ++number) {
+            all.push_back(ContinuationName(number, letter));
+            if (taken.count(all.back()))
+                return false;
+            if (!bytes.empty())
+                widths.push_back(bytes[std::min(names.size() + number - 1, bytes.size() - 1)]);
+        }
+        return bytes.empty() || AllDifferent(SavDictionaryNames(all, widths));
+    };
+    if (fits('n'))
+        return 'n';
+    for (char letter : std::string("cabdefghijklmopqrstuvwxyz"))
+        if (fits(letter))
+            return letter;
+    return 'n'; // not reached: the names of five columns rule out fewer letters
 }
 
-std::string KeyVariableName(std::string_view header, const NameRules &rules) {
+std::string KeyVariableName(std::string_view header, const NameRules &rules,
+                            const std::vector<std::size_t> &bytes) {
     std::string name;
     for (char c : header) {
         if ((static_cast<unsigned char>(c) & 0xC0) == 0x80)
@@ -83,10 +144,13 @@ std::string KeyVariableName(std::string_view header, const NameRules &rules) {
         name = ("v" + name).substr(0, rules.maxLength); // a "_" behind would not help
     else if (IsReserved(name, rules))
         name = name.substr(0, rules.maxLength - 1) + "_";
-    auto taken = [](const std::string &candidate) {
+    auto taken = [&](const std::string &candidate) {
         std::string lower = Lower(candidate);
-        return lower == kRecfileName || lower == kTimeName || lower == kFieldName || lower == kNoteName ||
-               IsContinuationName(lower);
+        if (lower == kRecfileName || lower == kTimeName || lower == kFieldName || lower == kNoteName)
+            return true;
+        return rules.savDictionary && bytes.size() == 5 &&
+               !AllDifferent(
+                   SavDictionaryNames({kRecfileName, kTimeName, candidate, kFieldName, kNoteName}, bytes));
     };
     std::string unique = name;
     for (int number = 2; taken(unique); ++number) {

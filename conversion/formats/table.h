@@ -21,6 +21,7 @@ struct NameRules {
     std::size_t maxLength;
     std::vector<std::string> reserved; // compared without regard to letter case
     bool reserveStrDigits;             // names that begin "str" and a digit: Stata's types
+    bool savDictionary;                // the short and segment names ReadStat writes must differ
 };
 NameRules StataNameRules();
 NameRules SpssNameRules();
@@ -33,20 +34,42 @@ constexpr const char *kFieldName = "field";
 constexpr const char *kNoteName = "note";
 
 // A note longer than one cell holds continues in further note columns
-// named "n0001", "n0002"... Their names differ from each other and from
-// "note" within their first five letters: SPSS names the segments of a
-// long string after those five letters, and two alike would collide.
+// named by a letter and four digits, "n0001", "n0002"... Their names
+// differ from each other and from "note" within their first five letters:
+// SPSS names the segments of a long string after those five letters, and
+// two alike would collide. The letter is chosen once the other columns'
+// names are known: "n", or "c" (then the first other letter) where a name
+// of "n" would be one of theirs, in any letter case, or would give a
+// segment name of a sav file twice.
 constexpr std::size_t kMaxContinuations = 9999;
-std::string ContinuationName(std::size_t number); // from 1
-bool IsContinuationName(std::string_view name);   // in any letter case
+std::string ContinuationName(std::size_t number, char letter = 'n'); // from 1
+// The letter for continuation columns after columns of these names (the
+// header row's texts in xlsx), and for sav their widths in bytes (0 for a
+// number); empty `bytes` for a format without segments.
+char ContinuationLetter(const std::vector<std::string> &names, std::size_t continuations,
+                        const std::vector<std::size_t> &bytes);
 
 // The record or key column's variable name, made from its header text:
-// letters, digits and "_" kept, any other character "_", a name that does
-// not start with a letter gets a "v" ahead, a reserved word a "_" behind,
-// and a name of a fixed or continuation variable (in any letter case) a
-// number behind. The fixed names come first: a key field "NOTE" becomes
-// "NOTE_2", never the other way round.
-std::string KeyVariableName(std::string_view header, const NameRules &rules);
+// letters, digits and "_" kept, any other character "_" (one for a
+// character of several bytes), a name that does not start with a letter
+// gets a "v" ahead, a reserved word a "_" behind, and a name of a fixed
+// variable (in any letter case) a number behind. The fixed names come
+// first: a key field "NOTE" becomes "NOTE_2", never the other way round.
+// With `rules.savDictionary`, `bytes` holds the five columns' widths in
+// bytes (0 for a number), and a name that would give a short or segment
+// name of a sav file twice (a key "NOTE0" beside a note column of more
+// than 36 segments) gets a number behind too.
+std::string KeyVariableName(std::string_view header, const NameRules &rules,
+                            const std::vector<std::size_t> &bytes = {});
+
+// The names ReadStat writes in a sav file's dictionary for variables of
+// these names and widths in bytes (0 for a number), in order: each
+// variable's short name (its first eight letters in upper case, or
+// "V<n>_A" when an earlier variable has that already), and for a string of
+// more than 255 bytes one name for each further segment of 252 bytes: the
+// short name's first five letters and, in turn, 1 to 9, A to Z, 0, 1...
+std::vector<std::string> SavDictionaryNames(const std::vector<std::string> &names,
+                                            const std::vector<std::size_t> &bytes);
 
 // True for "0" and for 1 to 9 digits without a leading zero: the values
 // that keep their meaning as an integer. A record or key column whose

@@ -35,6 +35,7 @@ class RowDecoder {
     // Decodes one cell a slice at a time.
     void Slices(std::string_view bytes, const std::function<void(std::string_view)> &onSlice);
     std::size_t Replaced() const { return decoder_.Replaced(); }
+    std::size_t Undefined() const { return decoder_.Undefined(); }
 
   private:
     CellDecoder decoder_;
@@ -48,10 +49,12 @@ struct TablePlan {
     std::array<std::string, kColumns> header; // decoded
     bool recordMode = true;
     std::size_t rows = 0;
-    bool numericKey = true;         // every record or key value a plain number
-    std::size_t continuations = 0;  // note columns after the first
-    std::size_t continuedNotes = 0; // notes that needed them
-    std::size_t headerReplaced = 0; // characters of the header written as U+FFFD
+    bool numericKey = true;          // every record or key value a plain number
+    std::size_t continuations = 0;   // note columns after the first
+    std::size_t continuedNotes = 0;  // notes that needed them
+    std::size_t headerReplaced = 0;  // characters of the header written as U+FFFD
+    std::size_t headerUndefined = 0; // bytes of the header the code page does not define
+    char headingLetter = 'n';        // of the continuation columns' headings (xlsx)
     // Per column of the output, the header not counted: the longest cell
     // in bytes and in characters.
     std::vector<std::size_t> maxBytes, maxCharacters;
@@ -60,7 +63,8 @@ struct TablePlan {
     // "Data file", "Time of note", "Record number" or the key field's
     // header, "Field", "Note", "Note, continued 1"...
     std::string Label(std::size_t column) const;
-    // The header row's text: the header's own, then "n0001"...
+    // The header row's text: the header's own, then "n0001"... (or
+    // another letter where a header text is one of those names).
     std::string Heading(std::size_t column) const;
 };
 
@@ -70,7 +74,8 @@ struct TablePlan {
 TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit,
                       const char *format);
 
-// The variable names of a Stata or SPSS file, in the order of the columns.
+// The variable names of a Stata or SPSS file, in the order of the columns:
+// the record or key column's first, then the continuation columns'.
 std::vector<std::string> VariableNames(const TablePlan &plan, const NameRules &rules);
 
 // Gathers small writes into large ones for a sink.

@@ -57,19 +57,26 @@ std::size_t Utf8Sequence(std::string_view text, char32_t &value) {
 }
 
 // UTF-8 as a code page: every valid sequence its character, every other
-// byte its own code point.
-void DecodeUtf8(std::string_view bytes, std::u32string &out) {
+// byte its own code point; returns how many bytes were those.
+std::size_t DecodeUtf8(std::string_view bytes, std::u32string &out) {
+    std::size_t invalid = 0;
     while (!bytes.empty()) {
         char32_t value;
         std::size_t length = Utf8Sequence(bytes, value);
         if (length == 0) {
             value = static_cast<unsigned char>(bytes[0]);
             length = 1;
+            ++invalid;
         }
         out += value;
         bytes.remove_prefix(length);
     }
+    return invalid;
 }
+
+// What the conversion looks for in a notes file, as ASCII bytes; a code
+// page that reads them as anything else cannot hold a notes file.
+constexpr const char *kNotesMarkers[] = {"Data entry notes for ", "  Field: ", "\t", "\r", "\n"};
 
 bool Replaces(char32_t c, CellDecoder::Holds holds) {
     if (c == 0)
@@ -103,9 +110,12 @@ void AppendUtf8(std::string &out, char32_t c) {
 CodePage CodePage::Windows1252() {
     CodePage page;
     page.name_ = "Windows-1252";
-    for (int byte = 0; byte < 256; ++byte)
-        page.utf8_[byte] =
-            Utf8Of(byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : static_cast<char32_t>(byte));
+    for (int byte = 0; byte < 256; ++byte) {
+        const char32_t c =
+            byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : static_cast<char32_t>(byte);
+        page.utf8_[byte] = Utf8Of(c);
+        page.undefined_[byte] = byte >= 0x80 && c == static_cast<char32_t>(byte) && byte < 0xA0;
+    }
     return page;
 }
 
@@ -129,10 +139,30 @@ CodePage CodePage::Named(const std::string &name) {
     CodePage page;
     page.name_ = name;
     page.utf8_ = found.utf8s;
+    page.undefined_ = found.undefined;
     page.utf8Page_ = found.utf8;
     if (!found.utf8 && !found.table)
         page.systemName_ = found.systemName;
+    for (const char *marker : kNotesMarkers)
+        if (page.Decode(marker) != marker)
+            throw UnknownCodePage(
+                "code page '" + name +
+                "' does not hold a notes file: \"Data entry notes for \", \"  Field: \", TAB, "
+                "CR and LF are not their ASCII bytes in it");
     return page;
+}
+
+std::vector<std::string> CodePage::AcceptedNames() {
+    std::vector<std::string> accepted;
+    for (const std::string &name : detail::SystemCodePageNames()) {
+        try {
+            Named(name);
+            accepted.push_back(name);
+        } catch (const UnknownCodePage &) {
+            // Known to the system, refused here.
+        }
+    }
+    return accepted;
 }
 
 std::string CodePage::Decode(std::string_view text) const {
@@ -168,6 +198,7 @@ CellDecoder::CellDecoder(const CodePage &codePage, Holds holds)
         for (char32_t c : codePoints)
             replace = replace || Replaces(c, holds);
         replaces_[b] = replace;
+        undefinedBytes_[b] = codePage.Undefined(b);
         utf8_[b] = replace ? kReplacement : text;
     }
 }
@@ -179,16 +210,14 @@ CellDecoder &CellDecoder::operator=(CellDecoder &&) noexcept = default;
 void CellDecoder::Append(std::string &out, std::string_view bytes) {
     if (system_ || utf8Page_) {
         codePoints_.clear();
-        if (utf8Page_)
-            DecodeUtf8(bytes, codePoints_);
-        else
-            system_->Decode(bytes, codePoints_);
+        undefined_ += utf8Page_ ? DecodeUtf8(bytes, codePoints_) : system_->Decode(bytes, codePoints_);
         AppendCodePoints(out);
         return;
     }
     for (char c : bytes) {
         unsigned char b = static_cast<unsigned char>(c);
         replaced_ += replaces_[b];
+        undefined_ += undefinedBytes_[b];
         out += utf8_[b];
     }
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quentra {
 namespace formats {
@@ -36,16 +37,24 @@ class CodePage {
     static CodePage SystemDefault();
     // A code page by name ("cp1250", "windows-1250", "ISO-8859-2",
     // "cp850", "cp932", "UTF-8"...; on Windows also the number, "1250");
-    // throws UnknownCodePage when the system knows none of that name or
-    // when it is none of the kinds above (ISO-2022, the EBCDIC pages with
-    // shift bytes, GB18030, Johab, UTF-16...).
+    // throws UnknownCodePage when the system knows no code page of exactly
+    // that name, when it is none of the kinds above (ISO-2022, the EBCDIC
+    // pages with shift bytes, GB18030, Johab, UTF-16...), or when the
+    // notes file's markers are not their ASCII bytes in it (the EBCDIC
+    // pages): a notes file cannot be written in it.
     static CodePage Named(const std::string &name);
+    // The names Named accepts, as the system lists them.
+    static std::vector<std::string> AcceptedNames();
 
     const std::string &Name() const { return name_; }
     // The UTF-8 of one byte read on its own. In a code page of one byte
     // per character that is the byte's character; in the others a byte
     // that is not a character on its own gives its own code point.
     const std::string &Utf8(unsigned char byte) const { return utf8_[byte]; }
+    // True for a byte that is no character of the code page on its own
+    // (in Windows-1252 0x81, 0x8D, 0x8F, 0x90 and 0x9D): it is decoded
+    // as the code point of the same value, and counted.
+    bool Undefined(unsigned char byte) const { return undefined_[byte]; }
     // The whole text in UTF-8.
     std::string Decode(std::string_view text) const;
 
@@ -53,6 +62,7 @@ class CodePage {
     friend class CellDecoder;
     std::string name_;
     std::array<std::string, 256> utf8_;
+    std::array<bool, 256> undefined_{};
     // What the system's converter opens (an iconv name, a Windows code
     // page number); empty when the table above decodes every text.
     std::string systemName_;
@@ -70,7 +80,8 @@ class SystemDecoder;
 
 // Decodes cells into UTF-8 through a code page, each cell on its own and
 // whole; a character the format cannot hold is written as U+FFFD and
-// counted.
+// counted, and so is a byte that the code page does not define or that
+// starts no valid sequence (written as the code point of its value).
 class CellDecoder {
   public:
     enum class Holds {
@@ -84,6 +95,7 @@ class CellDecoder {
     // Appends the UTF-8 of one whole cell.
     void Append(std::string &out, std::string_view bytes);
     std::size_t Replaced() const { return replaced_; }
+    std::size_t Undefined() const { return undefined_; }
 
   private:
     void AppendCodePoints(std::string &out);
@@ -91,7 +103,9 @@ class CellDecoder {
     Holds holds_;
     std::array<std::string, 256> utf8_;
     std::array<bool, 256> replaces_{};
+    std::array<bool, 256> undefinedBytes_{};
     std::size_t replaced_ = 0;
+    std::size_t undefined_ = 0;
     bool utf8Page_ = false;
     std::unique_ptr<detail::SystemDecoder> system_; // null when the table decodes every cell
     std::u32string codePoints_;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <iconv.h>
 
 namespace quentra {
@@ -88,9 +89,29 @@ Alone DecodeAlone(iconv_t cd, unsigned char byte, std::u32string &out) {
     return out.empty() ? Alone::Shift : Alone::HeldBack;
 }
 
+// glibc's iconv_open drops every character of a name but letters, digits
+// and "_-.,:" and reads what follows a "/" as flags ("//IGNORE"), so that
+// " cp1252" and "cp1252//IGNORE" would open CP1252. A name of letters,
+// digits and "_-.:" only is taken as iconv compares it, letter case aside:
+// exactly a name of its list.
+bool IsExactName(const std::string &name) {
+    if (name.empty())
+        return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.' && c != ':')
+            return false;
+    iconv_t cd = iconv_open("UTF-32LE", name.c_str());
+    if (cd == kNoConverter)
+        return false;
+    iconv_close(cd);
+    return true;
+}
+
 } // namespace
 
 bool FindSystemPage(const std::string &name, SystemPage &page) {
+    if (!IsExactName(name))
+        return false;
     const MultiBytePage *multiByte = FindMultiBytePage(name);
     page.systemName = multiByte ? multiByte->systemName : name;
     page.utf8 = multiByte && std::string(multiByte->systemName) == "UTF-8";
@@ -109,6 +130,7 @@ bool FindSystemPage(const std::string &name, SystemPage &page) {
             break;
         case Alone::Undefined:
             alone = static_cast<char32_t>(byte);
+            page.undefined[byte] = true;
             break;
         case Alone::Incomplete:
             // A lead byte: accepted only in the double-byte pages above.
@@ -132,6 +154,29 @@ std::string SystemAnsiCodePageName() {
     return codePage == 1252 ? std::string() : "Windows-" + std::to_string(codePage);
 }
 
+std::vector<std::string> SystemCodePageNames() {
+    // iconv's own list, as "iconv --list" prints it: names separated by
+    // commas, blanks and line ends, each followed by "//".
+    std::vector<std::string> names;
+    std::FILE *list = popen("LC_ALL=C iconv --list 2>/dev/null", "r");
+    if (!list)
+        return names;
+    std::string name;
+    for (int c; (c = std::fgetc(list)) != EOF;) {
+        if (c == ',' || c == ' ' || c == '\n' || c == '/') {
+            if (!name.empty())
+                names.push_back(name);
+            name.clear();
+        } else {
+            name += static_cast<char>(c);
+        }
+    }
+    if (!name.empty())
+        names.push_back(name);
+    pclose(list);
+    return names;
+}
+
 struct SystemDecoder::Handle {
     iconv_t cd;
 };
@@ -149,7 +194,8 @@ SystemDecoder::~SystemDecoder() {
     delete handle_;
 }
 
-void SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
+std::size_t SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
+    std::size_t undefined = 0;
     iconv_t cd = handle_->cd;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char buffer[4096];
@@ -175,10 +221,12 @@ void SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
         // byte as the code point of the same number.
         flush();
         out += static_cast<char32_t>(static_cast<unsigned char>(*in));
+        ++undefined;
         ++in;
         --inLeft;
     }
     flush();
+    return undefined;
 }
 
 } // namespace detail

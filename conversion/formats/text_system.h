@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quentra {
 namespace formats {
@@ -17,11 +19,18 @@ struct SystemPage {
     bool utf8 = false;                  // UTF-8 itself (decoded by our own rule)
     bool table = false;                 // one byte is one character, decoded alone: the table suffices
     std::array<std::string, 256> utf8s; // each byte read on its own
+    std::array<bool, 256> undefined{};  // bytes that are no character of the page on their own
 };
 
 // Fills `page` for a code page name the conversion accepts; false when the
-// system knows no such code page or it is of a kind the conversion refuses.
+// system knows no code page of exactly that name (in any letter case, as
+// the system itself compares them; no blanks, no "//IGNORE" or other
+// flags, no leading zeros) or it is of a kind the conversion refuses.
 bool FindSystemPage(const std::string &name, SystemPage &page);
+
+// Every code page name the system knows (iconv's list, Windows' installed
+// code pages by number), accepted or not.
+std::vector<std::string> SystemCodePageNames();
 
 // The name of the system's ANSI code page: on Windows its own; elsewhere
 // the one Windows gives the user's language (AnsiCodePageOfLocale of
@@ -46,8 +55,9 @@ class SystemDecoder {
     SystemDecoder(const SystemDecoder &) = delete;
     SystemDecoder &operator=(const SystemDecoder &) = delete;
     // Appends the code points of `bytes`, every character held back for a
-    // mark that might follow given out at the end.
-    void Decode(std::string_view bytes, std::u32string &out);
+    // mark that might follow given out at the end; returns how many bytes
+    // stood for themselves, undefined or part of no valid sequence.
+    std::size_t Decode(std::string_view bytes, std::u32string &out);
 
   private:
     struct Handle;

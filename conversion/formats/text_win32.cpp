@@ -4,7 +4,9 @@
 
 #include "conversion/formats/text.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 #include <windows.h>
 
 namespace quentra {
@@ -20,8 +22,9 @@ unsigned CodePageNumber(const std::string &name) {
     std::string lower;
     for (char c : name)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // Digits only, without a leading zero: "cp01252" is no name of 1252.
     auto number = [](const std::string &digits) -> unsigned {
-        if (digits.empty() || digits.size() > 5)
+        if (digits.empty() || digits.size() > 5 || digits[0] == '0')
             return 0;
         unsigned value = 0;
         for (char c : digits) {
@@ -58,6 +61,14 @@ unsigned CodePageNumber(const std::string &name) {
 
 bool IsDoubleByteWindowsPage(unsigned codePage) {
     return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+// The Windows ANSI code pages of one byte fill the bytes they leave
+// undefined (Windows-1252's 0x81, 0x8D, 0x8F, 0x90, 0x9D) with the C1
+// control of the same value: those bytes are no character of the page,
+// as iconv tells on Linux.
+bool IsAnsiSingleBytePage(unsigned codePage) {
+    return codePage == 874 || (codePage >= 1250 && codePage <= 1258);
 }
 
 void AppendWide(std::u32string &out, const wchar_t *wide, int n) {
@@ -103,6 +114,10 @@ bool FindSystemPage(const std::string &name, SystemPage &page) {
         if ((page.utf8 && byte >= 0x80) || !DecodeDefined(codePage, &in, 1, alone)) {
             alone.clear();
             alone += static_cast<char32_t>(byte);
+            page.undefined[byte] = page.table;
+        } else if (IsAnsiSingleBytePage(codePage) && byte >= 0x80 && byte < 0xA0 &&
+                   alone == std::u32string(1, static_cast<char32_t>(byte))) {
+            page.undefined[byte] = true;
         }
         page.utf8s[byte].clear();
         for (char32_t c : alone)
@@ -113,6 +128,27 @@ bool FindSystemPage(const std::string &name, SystemPage &page) {
 
 std::string SystemAnsiCodePageName() { return std::to_string(GetACP()); }
 
+namespace {
+std::vector<std::string> *enumerated = nullptr;
+BOOL CALLBACK AddCodePage(LPSTR number) {
+    enumerated->push_back(number);
+    return TRUE;
+}
+} // namespace
+
+std::vector<std::string> SystemCodePageNames() {
+    std::vector<std::string> names;
+    enumerated = &names;
+    EnumSystemCodePagesA(AddCodePage, CP_INSTALLED);
+    enumerated = nullptr;
+    // UTF-8 is no installed code page to every Windows (nor to Wine).
+    if (std::find(names.begin(), names.end(), "65001") == names.end())
+        names.push_back("65001");
+    std::sort(names.begin(), names.end(),
+              [](const std::string &a, const std::string &b) { return std::stoul(a) < std::stoul(b); });
+    return names;
+}
+
 struct SystemDecoder::Handle {
     unsigned codePage;
 };
@@ -122,13 +158,14 @@ SystemDecoder::SystemDecoder(const std::string &systemName)
 
 SystemDecoder::~SystemDecoder() { delete handle_; }
 
-void SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
+std::size_t SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
     const unsigned codePage = handle_->codePage;
+    std::size_t undefined = 0;
     // The whole cell at once; only a cell with an undefined sequence is
     // walked character by character.
     if (bytes.size() < 0x7FFFFFFF &&
         DecodeDefined(codePage, bytes.data(), static_cast<int>(bytes.size()), out))
-        return;
+        return 0;
     std::size_t i = 0;
     while (i < bytes.size()) {
         std::size_t length =
@@ -137,10 +174,12 @@ void SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
             // An undefined sequence: its first byte as the code point of
             // the same number.
             out += static_cast<char32_t>(static_cast<unsigned char>(bytes[i]));
+            ++undefined;
             length = 1;
         }
         i += length;
     }
+    return undefined;
 }
 
 } // namespace detail

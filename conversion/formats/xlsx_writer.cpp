@@ -123,6 +123,7 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
     sink.Close();
     FormatReport report;
     report.replaced = plan.headerReplaced + row.Replaced();
+    report.undefined = plan.headerUndefined + row.Undefined();
     report.continuedNotes = plan.continuedNotes;
     return report;
 }
