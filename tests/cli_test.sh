@@ -123,10 +123,11 @@ for entry in "${undefined_cases[@]}"; do
     printf "Data entry notes for u.rec\r\n--\r\n12.05.04 09:41 Record 1  Field: F : $bytes\r\n" >"$work/u.not"
     argv=(-f csv -o "$work/u.csv")
     [ -n "$option" ] && argv+=("$option" "$value")
-    run "${argv[@]}" "$work/u.not"
+    LC_ALL=C.UTF-8 run "${argv[@]}" "$work/u.not"
     check "undefined bytes in $page: status" 0 "$status"
     said=""
     [ "$count" -gt 0 ] && said="quentra-convert: $work/u.csv: $count byte$([ "$count" -gt 1 ] && echo s) that $page does not define written as the character of the same number (0x81 as U+0081)"
+    [ -z "$option" ] && said+="${said:+$'\n'}quentra-convert: $work/u.csv: bytes above 127 read in code page $page, the default here (-e names another)"
     check "undefined bytes in $page: told" "$said" "$(cat "$work/stderr")"
 done
 

@@ -546,9 +546,9 @@ def converter_cases(work):
                                         key_entry("09:42", 2, "n0001", "B2", AE_NOTE),
                                         key_entry("09:43", 3, "n0001", "C3", "x")]),
          dict(header=["recfile", "time", "n0001", "field", "note"],
-              rows=[["study.rec", "12.05.04 09:41", "A1", "F", LONG_NOTE + "; "],
-                    ["study.rec", "12.05.04 09:42", "B2", "F", AE_NOTE + "; "],
-                    ["study.rec", "12.05.04 09:43", "C3", "F", "x; "]],
+              rows=[["study.rec", "12.05.04 09:41", "A1", "F", LONG_NOTE],
+                    ["study.rec", "12.05.04 09:42", "B2", "F", AE_NOTE],
+                    ["study.rec", "12.05.04 09:43", "C3", "F", "x"]],
               numeric=False, names=["recfile", "time", "n0001", "field", "note"],
               xlsx=["c0001", "c0002", "c0003"], xlsx_continued=1,
               sav=[f"c{i:04d}" for i in range(1, 11)], sav_continued=2)),
@@ -556,8 +556,8 @@ def converter_cases(work):
          notes_file(work, "note0.not", [key_entry("09:41", 1, "NOTE0", "7", LONG_NOTE),
                                         key_entry("09:42", 2, "NOTE0", "8", "x")]),
          dict(header=["recfile", "time", "NOTE0", "field", "note"],
-              rows=[["study.rec", "12.05.04 09:41", "7", "F", LONG_NOTE + "; "],
-                    ["study.rec", "12.05.04 09:42", "8", "F", "x; "]],
+              rows=[["study.rec", "12.05.04 09:41", "7", "F", LONG_NOTE],
+                    ["study.rec", "12.05.04 09:42", "8", "F", "x"]],
               numeric=True, names=["recfile", "time", "NOTE0", "field", "note"],
               sav_names=["recfile", "time", "NOTE0_2", "field", "note"],
               xlsx=["n0001", "n0002", "n0003"], xlsx_continued=1,
@@ -617,9 +617,9 @@ def check_wide_sav(work, size):
         rows = list(csv.reader(f))
     os.remove(table)
     check(f"{name}: rows", 3, len(rows))
-    check(f"{name}: note columns", 5 + (size + 2 + 9323) // 9324 - 1, len(rows[0]))
-    check(f"{name}: note joined", note + ";", "".join(c.rstrip(" ") for c in rows[1][4:]))
-    check(f"{name}: second row", ["study.rec", "12.05.04 09:42", "2", "F", "x;"], [c.rstrip(" ") for c in rows[2][:5]])
+    check(f"{name}: note columns", 5 + (size + 9323) // 9324 - 1, len(rows[0]))
+    check(f"{name}: note joined", note.rstrip(" "), "".join(c.rstrip(" ") for c in rows[1][4:]))
+    check(f"{name}: second row", ["study.rec", "12.05.04 09:42", "2", "F", "x"], [c.rstrip(" ") for c in rows[2][:5]])
 
 
 def pandas_table(path):

@@ -62,13 +62,19 @@ TEST(ReplacingOutputFile, ReplacesOnlyOnCommit) {
             platform::ReplacingOutputFile file(out);
             file.Write("new ", 4);
             file.Write("bytes", 5);
-            // Written, not yet committed: the output is as it was, and
-            // nothing sits beside it (the new file has no name yet).
+            // Written, not yet committed: the output is as it was. On
+            // Linux nothing sits beside it (the new file has no name yet);
+            // on Windows the new file is named, deleted when closed.
             EXPECT_EQ(FileExists(out), existing);
             if (existing) {
                 EXPECT_EQ(ReadFile(out), kOld);
             }
-            EXPECT_EQ(Listing(dir.Path()).size(), existing ? 1u : 0u);
+#ifdef _WIN32
+            const std::size_t besideIt = 1;
+#else
+            const std::size_t besideIt = 0;
+#endif
+            EXPECT_EQ(Listing(dir.Path()).size(), (existing ? 1u : 0u) + besideIt);
             file.Commit();
         }
         EXPECT_EQ(ReadFile(out), "new bytes") << existing;

@@ -94,12 +94,18 @@ Alone DecodeAlone(iconv_t cd, unsigned char byte, std::u32string &out) {
 // " cp1252" and "cp1252//IGNORE" would open CP1252. A name of letters,
 // digits and "_-.:" only is taken as iconv compares it, letter case aside:
 // exactly a name of its list.
-bool IsExactName(const std::string &name) {
+bool IsNameCharacters(const std::string &name) {
     if (name.empty())
         return false;
     for (char c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.' && c != ':')
             return false;
+    return true;
+}
+
+bool IsExactName(const std::string &name) {
+    if (!IsNameCharacters(name))
+        return false;
     iconv_t cd = iconv_open("UTF-32LE", name.c_str());
     if (cd == kNoConverter)
         return false;
@@ -110,9 +116,13 @@ bool IsExactName(const std::string &name) {
 } // namespace
 
 bool FindSystemPage(const std::string &name, SystemPage &page) {
-    if (!IsExactName(name))
-        return false;
+    // The double-byte pages' Windows names ("Windows-932") are ours: iconv
+    // knows the same pages only under others.
+    // A number alone names a page on Windows only.
     const MultiBytePage *multiByte = FindMultiBytePage(name);
+    const bool number = name.find_first_not_of("0123456789") == std::string::npos;
+    if (!(multiByte && !number && IsNameCharacters(name)) && !IsExactName(name))
+        return false;
     page.systemName = multiByte ? multiByte->systemName : name;
     page.utf8 = multiByte && std::string(multiByte->systemName) == "UTF-8";
     page.table = !multiByte;
