@@ -481,7 +481,7 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new S
             // owner needs a privilege and is skipped without it, the group
             // is kept where the owner may set it.
             if (fchown(s.fd, existing.st_uid, existing.st_gid) != 0)
-                (void)fchown(s.fd, static_cast<uid_t>(-1), existing.st_gid);
+                static_cast<void>(!fchown(s.fd, static_cast<uid_t>(-1), existing.st_gid)); // best effort
             if (fchmod(s.fd, existing.st_mode & 07777) != 0)
                 s.Fail();
         }
