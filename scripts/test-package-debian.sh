@@ -75,10 +75,15 @@ copy_source() {
     tar -C "$1" --exclude="quentra-$upstream/debian" -cJf "$1/quentra_$upstream.orig.tar.xz" "quentra-$upstream"
 }
 
-# build FOLDER [DEB_BUILD_OPTIONS...]: the binary packages, in FOLDER.
+# build FOLDER [DEB_BUILD_OPTIONS...]: the source package (from the clean
+# copy) and the binary packages, in FOLDER.
 build() {
     local started=$SECONDS
     copy_source "$1"
+    (cd "$1" && dpkg-source -b "quentra-$upstream" >"$1/source.log" 2>&1) || {
+        cat "$1/source.log"
+        fail "dpkg-source -b"
+    }
     if (cd "$1/quentra-$upstream" &&
         DEB_BUILD_OPTIONS="parallel=$(nproc) ${*:2}" nice dpkg-buildpackage -us -uc -b >"$1/build.log" 2>&1); then
         ok "dpkg-buildpackage -us -uc -b ${*:2} in $((SECONDS - started)) s"
@@ -107,12 +112,16 @@ dpkg-deb -x "$dbgsym" "$work/debug"
 for program in quentra quentra-convert; do
     binary=$work/files/usr/bin/$program
     problems=()
-    readelf -h "$binary" | grep -q 'Type: *DYN' || problems+=("not PIE")
-    readelf -l "$binary" | grep -q GNU_RELRO || problems+=("no RELRO")
-    readelf -d "$binary" | grep -q -E 'BIND_NOW|FLAGS_1.*NOW' || problems+=("no BIND_NOW")
-    readelf --dyn-syms "$binary" | grep -q __stack_chk_fail || problems+=("no stack protector")
-    readelf --dyn-syms "$binary" | grep -q -E '__[a-z]+_chk@' || problems+=("no fortified functions")
-    readelf -S "$binary" | grep -q -F .debug_info && problems+=("not stripped")
+    # readelf's whole answer first: grep -q would stop reading it, and the
+    # pipe's failure would count as grep's.
+    header=$(readelf -W -h -l -d -S "$binary")
+    symbols=$(readelf -W --dyn-syms "$binary")
+    grep -q 'Type: *DYN' <<<"$header" || problems+=("not PIE")
+    grep -q GNU_RELRO <<<"$header" || problems+=("no RELRO")
+    grep -q -E 'BIND_NOW|FLAGS_1.*NOW' <<<"$header" || problems+=("no BIND_NOW")
+    grep -q __stack_chk_fail <<<"$symbols" || problems+=("no stack protector")
+    grep -q -E '__[a-z]+_chk@' <<<"$symbols" || problems+=("no fortified functions")
+    grep -q -F .debug_info <<<"$header" && problems+=("not stripped")
     id=$(readelf -n "$binary" | sed -n 's/.*Build ID: //p')
     [ -f "$work/debug/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ] || problems+=("no debug symbols in -dbgsym")
     if [ ${#problems[@]} -eq 0 ]; then
@@ -125,9 +134,10 @@ doc=$work/files/usr/share/doc/quentra
 for file in copyright changelog.gz changelog.Debian.gz README.md.gz; do
     [ -f "$doc/$file" ] || fail "no /usr/share/doc/quentra/$file"
 done
-zcat "$doc/changelog.gz" 2>/dev/null | cmp -s - CHANGELOG.md && ok "CHANGELOG.md is /usr/share/doc/quentra/changelog.gz" ||
-    fail "/usr/share/doc/quentra/changelog.gz is not CHANGELOG.md"
-zcat "$doc/README.md.gz" 2>/dev/null | cmp -s - README.md && ok "README.md is in /usr/share/doc/quentra" ||
+built_from=$work/a/quentra-$upstream
+zcat "$doc/changelog.gz" 2>/dev/null | cmp -s - "$built_from/CHANGELOG.md" &&
+    ok "CHANGELOG.md is /usr/share/doc/quentra/changelog.gz" || fail "/usr/share/doc/quentra/changelog.gz is not CHANGELOG.md"
+zcat "$doc/README.md.gz" 2>/dev/null | cmp -s - "$built_from/README.md" && ok "README.md is in /usr/share/doc/quentra" ||
     fail "/usr/share/doc/quentra/README.md.gz is not README.md"
 # Every file's date is the changelog's, or earlier.
 epoch=$(dpkg-parsechangelog -S Timestamp)
@@ -136,7 +146,6 @@ newer=$(dpkg-deb --fsys-tarfile "$deb" | tar -t -v --full-time | awk -v limit="$
 [ -z "$newer" ] && ok "no file dated after the changelog entry" || fail "dated after SOURCE_DATE_EPOCH: $newer"
 
 echo "== lintian --pedantic -I"
-(cd "$work/a" && dpkg-source -b "quentra-$upstream" >/dev/null 2>&1) || fail "dpkg-source -b"
 for what in "$work/a/quentra_${version}.dsc" "$work/a/quentra_${version}_amd64.changes"; do
     said=$(lintian --pedantic -I "$what" 2>&1 | grep -v "running with root privileges" || true)
     [ -z "$said" ] && ok "lintian $(basename "$what"): no tag" || fail "lintian $(basename "$what"):"$'\n'"$said"
