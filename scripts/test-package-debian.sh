@@ -61,8 +61,14 @@ fail() {
 ok() { echo "ok: $*"; }
 
 # The source as its own folder quentra-VERSION in $1, with the upstream
-# tarball beside it (for the source package).
+# tarball beside it (for the source package). Copied once, at the start:
+# both builds take the same source, whatever changes in the tree meanwhile.
+pristine=$work/source
 copy_source() {
+    mkdir -p "$1"
+    cp -a "$pristine/." "$1/"
+}
+save_source() {
     local tree=$1/quentra-$upstream
     mkdir -p "$tree"
     if git rev-parse --git-dir >/dev/null 2>&1; then
@@ -95,6 +101,7 @@ build() {
 }
 
 echo "== dpkg-buildpackage"
+save_source "$pristine"
 build "$work/a"
 deb=$work/a/quentra_${version}_amd64.deb
 dbgsym=$work/a/quentra-dbgsym_${version}_amd64.deb
