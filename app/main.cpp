@@ -8,8 +8,12 @@
 #include "conversion/main_window.h"
 
 #include <QApplication>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -76,6 +80,97 @@ std::string UsageProblem(int argc, char *argv[]) {
     return std::string();
 }
 
+// What a user is told when there is no display to show the window on: the
+// installed program is started from terminals, SSH sessions and scripts
+// too, where Qt would otherwise end the process with an abort and a text
+// about platform plugins.
+const char kNoDisplay[] = "quentra: %s.\n"
+                          "Start Quentra from a desktop session, over SSH with X forwarding (ssh -X),\n"
+                          "or on a virtual display: xvfb-run -a quentra NOTESFILE (xvfb-run comes with\n"
+                          "Debian's package xvfb). quentra-convert converts without a display.\n";
+
+int NoDisplay(const char *why) {
+    std::fprintf(stderr, kNoDisplay, why);
+    std::fflush(stderr);
+    return 1;
+}
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+// The value of Qt's option NAME (-NAME VALUE, -NAME=VALUE, --NAME...) in
+// the arguments, or null.
+const char *QtOptionValue(int argc, char *argv[], const char *name) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (argv[i][0] != '-')
+            continue;
+        const char *option = argv[i] + (argv[i][1] == '-' ? 2 : 1);
+        const std::size_t length = std::strlen(name);
+        if (std::strncmp(option, name, length) != 0)
+            continue;
+        if (option[length] == '=')
+            return option + length + 1;
+        if (option[length] == '\0' && i + 1 < argc)
+            return argv[i + 1];
+    }
+    return nullptr;
+}
+
+// True when Qt would look for an X or Wayland display and none is named:
+// its default platforms (xcb, wayland) need DISPLAY or WAYLAND_DISPLAY (or
+// -display); offscreen, minimal, vnc, eglfs and the like need neither.
+bool DisplayMissing(int argc, char *argv[]) {
+    const char *platform = QtOptionValue(argc, argv, "platform");
+    if (!platform)
+        platform = std::getenv("QT_QPA_PLATFORM");
+    const bool set = platform && *platform;
+    if (set && std::strncmp(platform, "xcb", 3) != 0 && std::strncmp(platform, "wayland", 7) != 0)
+        return false;
+    const auto named = [](const char *variable) {
+        const char *value = std::getenv(variable);
+        return value && *value;
+    };
+    if (named("DISPLAY") || QtOptionValue(argc, argv, "display"))
+        return false;
+    // Qt's Wayland plugin also finds the compositor's default socket, so a
+    // Wayland platform asked for by name is left to try.
+    return !named("WAYLAND_DISPLAY") && !(set && std::strncmp(platform, "wayland", 7) == 0);
+}
+#endif
+
+// While the application starts: a display that cannot be opened (DISPLAY
+// names a gone X server, say) is fatal to Qt, which would abort; we end
+// with our words and exit code 1, and Qt's after them, for the case that
+// something else stopped it. Qt's messages meanwhile wait, so that ours
+// comes first; they are passed on once the application has started.
+QtMessageHandler gQtHandler = nullptr;
+struct HeldMessage {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+QList<HeldMessage> gHeld;
+void StartupMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type != QtFatalMsg) {
+        gHeld.append({type, QString::fromUtf8(context.category ? context.category : ""), message});
+        return;
+    }
+    NoDisplay("the display could not be opened to show the window on");
+    std::fputs("What Qt said:\n", stderr);
+    for (const HeldMessage &held : gHeld)
+        std::fprintf(stderr, "  %s\n", qPrintable(held.text));
+    std::fprintf(stderr, "  %s\n", qPrintable(message));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+void PassHeldMessages() {
+    for (const HeldMessage &held : gHeld) {
+        const QByteArray category = held.category.toUtf8();
+        const QMessageLogContext context(nullptr, 0, nullptr,
+                                         category.isEmpty() ? nullptr : category.constData());
+        gQtHandler(held.type, context, held.text);
+    }
+    gHeld.clear();
+}
+
 // A usage error: what is wrong, then the usage; exit code 2.
 int UsageError(const std::string &problem) {
     std::fprintf(stderr, "quentra: %s\n", problem.c_str());
@@ -101,7 +196,14 @@ int main(int argc, char *argv[]) {
     if (!problem.empty())
         return UsageError(problem);
 
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    if (DisplayMissing(argc, argv))
+        return NoDisplay("there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are empty)");
+#endif
+    gQtHandler = qInstallMessageHandler(StartupMessage);
     QApplication application(argc, argv); // takes Qt's own options out of argv
+    qInstallMessageHandler(gQtHandler);
+    PassHeldMessages();
     // The name is the caption of every message box. It is not set as the
     // display name, which some platforms would append to the window's
     // caption.

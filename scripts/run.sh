@@ -10,15 +10,28 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 needs_display=yes
 case "${1:-}" in --help | --version) needs_display="" ;; esac
 if [ -n "$needs_display" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+    # Told before the build, which takes minutes; the program tells the
+    # same itself when started without a display.
     cat >&2 <<'EOF'
 Quentra is a desktop program and needs a display, but none is set
 (DISPLAY and WAYLAND_DISPLAY are empty). Start it from a desktop session,
-over SSH with X forwarding (ssh -X), or on a virtual display:
+over SSH with X forwarding (ssh -X), or on a virtual display with xvfb-run
+(from Debian's package xvfb), where it runs unseen, for scripted use:
 
-    xvfb-run -a scripts/run.sh
+    xvfb-run -a scripts/run.sh [NOTESFILE]
 
-(xvfb-run comes with Debian's package xvfb.)
+(quentra-convert, the command-line converter, needs no display.)
 EOF
+    if [ -t 0 ] && [ -t 2 ]; then
+        printf 'Install xvfb if missing and start Quentra on a virtual display now? [y/N] ' >&2
+        read -r answer || answer=""
+        case "$answer" in
+        [yY]*)
+            "$root/scripts/install-deps.sh" xvfb xauth
+            exec xvfb-run -a "$0" "$@"
+            ;;
+        esac
+    fi
     exit 1
 fi
 

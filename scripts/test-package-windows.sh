@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Windows packages as a user meets them, under Wine in a fresh prefix:
-# the installer installs silently (msiexec /qn) into Program Files\Quentra
-# with a Start-menu shortcut, an Apps & Features entry and the .not
-# association; the installed quentra-convert.exe converts a notes file to
-# the expected bytes; `wine start NOTESFILE` opens quentra.exe with the file
-# taken (on Xvfb, converted by keyboard); the silent uninstall leaves no
-# file and no registry value of ours. Then the zip is unpacked and its
-# programs run the same way.
+# the installer for administrators installs silently (msiexec /qn) into
+# Program Files\Quentra with a Start-menu shortcut, an Apps & Features entry
+# (with its folder, help link and size) and the .not association; the
+# installed quentra-convert.exe converts a notes file to the expected bytes;
+# `wine start NOTESFILE` opens quentra.exe with the file taken (on Xvfb,
+# converted by keyboard); the silent uninstall leaves no file and no
+# registry value of ours. Then the zip is unpacked (into one folder,
+# Quentra-VERSION) and its programs run the same way. Last the per-user
+# setup, quentra-VERSION-windows-x64-setup.exe: installed silently (/S)
+# into the user's programs folder with the user's Start-menu entry,
+# association and Apps & Features entry (nothing of the machine's), tried
+# the same way (the notes file opened by the user's association's command,
+# which Wine's `start` does not read) and uninstalled silently, leaving
+# nothing; then installed by its pages (welcome, licence,
+# folder, finish) driven with the keyboard, a screenshot of each page left
+# in BUILD_DIR/setup-pages, and uninstalled again.
 # Usage: scripts/test-package-windows.sh [BUILD_DIR]   (default build-win,
 # configured with cmake/mingw-w64-x86_64.cmake; its `package` target is built)
 set -euo pipefail
@@ -15,14 +24,15 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$(realpath -m "${1:-build-win}")
 scripts/install-deps.sh g++-mingw-w64-x86-64 wine wine64 cmake ninja-build xvfb xauth openbox xdotool \
-    fonts-wine wixl groff-base unzip
+    fonts-wine wixl msitools nsis groff-base unzip imagemagick
 [ -f "$build/CMakeCache.txt" ] ||
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUENTRA_TESTS=OFF
 cmake --build "$build" --target package -j2
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 msi=$build/quentra-$version-windows-x64.msi
 zip=$build/quentra-$version-windows-x64.zip
-[ -f "$msi" ] && [ -f "$zip" ] || { echo "no $msi or $zip" >&2; exit 1; }
+setup=$build/quentra-$version-windows-x64-setup.exe
+[ -f "$msi" ] && [ -f "$zip" ] && [ -f "$setup" ] || { echo "no $msi, $zip or $setup" >&2; exit 1; }
 
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix
@@ -59,6 +69,12 @@ reg_value() {
     local which=(/ve)
     [ -z "${2:-}" ] || which=(/v "$2")
     wine reg query "$1" "${which[@]}" 2>/dev/null | tr -d '\r' | sed -n 's/^ *[^ ].*REG_SZ *//p' | head -1
+}
+# A number value of a key, in decimal.
+reg_dword() {
+    local hex
+    hex=$(wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | sed -n 's/^ *[^ ].*REG_DWORD *0x//p' | head -1)
+    [ -z "$hex" ] || echo $((16#$hex))
 }
 # The converter in FOLDER converts the notes file to the expected bytes.
 converter_converts() {
@@ -131,6 +147,14 @@ for file in quentra.exe quentra-convert.exe README.txt LICENSE.txt quentra-conve
     [ -f "$installed/$file" ] || fail "Program Files\\Quentra\\$file is missing"
 done
 [ -z "$(find "$installed" -name '*.1*')" ] || fail "a Unix manual page was installed"
+# Each program's manifest: per-monitor (v2) DPI awareness, and Windows 10
+# and 11 among the versions supported.
+for program in quentra.exe quentra-convert.exe; do
+    grep -a -q -E '<dpiAwareness[^>]*>PerMonitorV2' "$installed/$program" &&
+        grep -a -q -i '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' "$installed/$program" &&
+        ok "$program: per-monitor v2, Windows 10 and 11 supported" ||
+        fail "$program: its manifest declares no per-monitor v2 awareness or no Windows 10"
+done
 [ -f "${shortcuts[0]}" ] || [ -f "${shortcuts[1]}" ] && ok "Start-menu shortcut" || fail "no Start-menu shortcut"
 classes='HKLM\Software\Classes'
 [ "$(reg_value "$classes\\.not")" = Quentra.NotesFile ] || fail ".not is not associated with Quentra.NotesFile"
@@ -153,7 +177,11 @@ if [ "$(echo "$entries" | wc -l)" -eq 1 ] && [ -n "$uninstall" ]; then
     [ -n "$(reg_value "$uninstall" Publisher)" ] || fail "Apps & Features: no publisher"
     [ "$(reg_value "$uninstall" DisplayIcon)" = '"C:\Program Files\Quentra\quentra.exe",0' ] ||
         fail "Apps & Features: no icon"
-    ok "Apps & Features: Quentra $version, $(reg_value "$uninstall" Publisher)"
+    [ "$(reg_value "$uninstall" InstallLocation)" = 'C:\Program Files\Quentra\' ] ||
+        fail "Apps & Features: no folder: $(reg_value "$uninstall" InstallLocation)"
+    [ -n "$(reg_value "$uninstall" HelpLink)" ] || fail "Apps & Features: no help link"
+    [ "$(reg_dword "$uninstall" EstimatedSize)" -gt 0 ] 2>/dev/null || fail "Apps & Features: no size"
+    ok "Apps & Features: Quentra $version, $(reg_value "$uninstall" Publisher), $(reg_value "$uninstall" HelpLink), $(reg_dword "$uninstall" EstimatedSize) KiB"
 else
     fail "not one Apps & Features entry: $entries"
 fi
@@ -168,6 +196,7 @@ next=$(echo "$version" | awk -F. '{ print $1 "." $2 "." $3 + 1 }')
 packages=$build/_CPack_Packages/windows-x64/External
 sed "s/Version=\"$version\"/Version=\"$next\"/" "$packages/quentra.wxs" >"$packages/next.wxs"
 (cd "$packages" && wixl --arch x64 -o "$work/next.msi" next.wxs)
+msibuild "$work/next.msi" -q "UPDATE \`CustomAction\` SET \`Type\` = 51 WHERE \`Action\` = 'SetInstallLocation'"
 wine msiexec /i "$(winepath -w "$work/next.msi")" /qn || fail "msiexec /i of version $next: exit $?"
 wineserver -w
 entries=$(apps_entries)
@@ -187,8 +216,11 @@ left=$(grep -v -x -F -f <(grep -i quentra "$work/before.txt" || true) "$work/aft
 if [ -z "$left" ]; then ok "no registry value of ours left"; else fail "left in the registry:"$'\n'"$left"; fi
 
 echo "== the zip"
-mkdir "$work/zip"
-unzip -q "$zip" -d "$work/zip"
+mkdir "$work/unzipped"
+unzip -q "$zip" -d "$work/unzipped"
+top=$(ls -A "$work/unzipped")
+[ "$top" = "Quentra-$version" ] && ok "the zip holds one folder, $top" || fail "the zip's top level is not one Quentra-$version: $top"
+mv "$work/unzipped/Quentra-$version" "$work/zip"
 for file in quentra.exe quentra-convert.exe README.txt LICENSE.txt quentra-convert.txt THIRD-PARTY-NOTICES.txt; do
     [ -f "$work/zip/$file" ] || fail "the zip has no $file"
 done
@@ -198,6 +230,115 @@ for text in README.txt LICENSE.txt quentra-convert.txt THIRD-PARTY-NOTICES.txt; 
 done
 converter_converts "$work/zip" zip
 window_converts "zip quentra.exe" wine "$work/zip/quentra.exe"
+
+echo "== the setup for users, silently"
+user_programs=$drive_c/users/$(id -un)/AppData/Local/Programs/Quentra
+user_shortcut=$drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Quentra.lnk
+user_windows_folder="C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Quentra"
+user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quentra'
+# What the setup must have done, for the folder named (as Windows names it).
+setup_installed() {
+    local folder=$1 windows_folder=$2
+    for file in quentra.exe quentra-convert.exe README.txt LICENSE.txt quentra-convert.txt THIRD-PARTY-NOTICES.txt \
+        uninstall.exe; do
+        [ -f "$folder/$file" ] || fail "setup: $file is missing"
+    done
+    [ -f "$user_shortcut" ] && ok "setup: the user's Start-menu shortcut" || fail "setup: no Start-menu shortcut"
+    local user_classes='HKCU\Software\Classes'
+    [ "$(reg_value "$user_classes\\.not")" = Quentra.NotesFile ] || fail "setup: .not is not the user's Quentra.NotesFile"
+    [ "$(reg_value "$user_classes\\Quentra.NotesFile\\shell\\open\\command")" = "\"$windows_folder\\quentra.exe\" \"%1\"" ] ||
+        fail "setup: the open command is $(reg_value "$user_classes\\Quentra.NotesFile\\shell\\open\\command")"
+    [ "$(reg_value "$user_key" DisplayName)" = Quentra ] && [ "$(reg_value "$user_key" DisplayVersion)" = "$version" ] ||
+        fail "setup: no Apps & Features entry for the user of Quentra $version"
+    [ "$(reg_value "$user_key" InstallLocation)" = "$windows_folder" ] ||
+        fail "setup: Apps & Features: folder $(reg_value "$user_key" InstallLocation)"
+    [ "$(reg_value "$user_key" DisplayIcon)" = "\"$windows_folder\\quentra.exe\",0" ] || fail "setup: Apps & Features: no icon"
+    [ -n "$(reg_value "$user_key" HelpLink)" ] && [ -n "$(reg_value "$user_key" Publisher)" ] ||
+        fail "setup: Apps & Features: no help link or publisher"
+    local size
+    size=$(reg_dword "$user_key" EstimatedSize)
+    # Within the files' own size, in KiB.
+    local bytes
+    bytes=$(du -k -s "$folder" | cut -f1)
+    [ -n "$size" ] && [ "$size" -gt 0 ] && [ "$size" -le "$((bytes + 64))" ] ||
+        fail "setup: Apps & Features: size ${size:-none} KiB for $bytes KiB of files"
+    [ -z "$(wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null | grep -i quentra)" ] ||
+        fail "setup: wrote to the machine's Apps & Features"
+    ok "setup: Apps & Features for the user: $(reg_value "$user_key" DisplayName) $(reg_value "$user_key" DisplayVersion), $size KiB, $(reg_value "$user_key" HelpLink)"
+}
+# The uninstaller in FOLDER, silent; nothing of ours may be left.
+setup_uninstalls() {
+    local folder=$1
+    if wine "$folder/uninstall.exe" /S; then ok "setup: uninstall.exe /S"; else fail "setup: uninstall.exe /S: exit $?"; fi
+    wineserver -w
+    # The uninstaller runs from a copy in the temporary folder; it is gone
+    # when wineserver is.
+    [ ! -e "$folder" ] || fail "setup: left behind: $(find "$folder")"
+    [ ! -e "$user_shortcut" ] || fail "setup: left behind: the Start-menu shortcut"
+    registry | grep -i quentra | grep -v -i -e 'ComDlg32' -e 'MuiCache' >"$work/after.txt" || true
+    left=$(grep -v -x -F -f <(grep -i quentra "$work/before.txt" || true) "$work/after.txt" || true)
+    if [ -z "$left" ]; then ok "setup: no registry value of ours left"; else fail "setup: left in the registry:"$'\n'"$left"; fi
+}
+if wine "$setup" /S; then ok "setup /S"; else fail "setup /S: exit $?"; fi
+wineserver -w
+setup_installed "$user_programs" "$user_windows_folder"
+converter_converts "$user_programs" "setup"
+# Wine's HKEY_CLASSES_ROOT holds the machine's classes only: unlike
+# Windows, it does not merge in the user's (HKCU\Software\Classes), so
+# `wine start` cannot see a per-user association. The notes file is opened
+# as Explorer opens it: by the command of the ProgID that the user's .not
+# names (checked above to be "quentra.exe" "%1").
+open_by_user_association() {
+    local progid command
+    progid=$(reg_value 'HKCU\Software\Classes\.not')
+    command=$(reg_value "HKCU\\Software\\Classes\\$progid\\shell\\open\\command")
+    command=${command#\"}
+    wine "${command%%\"*}" "$1"
+}
+window_converts "setup: the user's .not association" open_by_user_association
+setup_uninstalls "$user_programs"
+
+echo "== the setup for users, by its pages"
+# Welcome, licence, folder (another than the proposed one, typed), progress,
+# finish: Enter presses each page's default button (Next, I Agree, Install,
+# Finish). Each page is photographed.
+pages=$build/setup-pages
+rm -rf "$pages" && mkdir -p "$pages"
+wine "$setup" >"$work/setup.log" 2>&1 &
+chosen_folder="C:\\users\\$(id -un)\\Quentra chosen"
+chosen=$drive_c/users/$(id -un)/Quentra\ chosen
+if main=$(window "Quentra $version Setup"); then
+    sleep 1
+    import -window root "$pages/1-welcome.png"
+    keys "$main" Return
+    sleep 1
+    import -window root "$pages/2-licence.png"
+    keys "$main" Return
+    sleep 1
+    # The folder field has the focus: replaced by the typed folder.
+    keys "$main" ctrl+a
+    xdotool type --delay 20 "$chosen_folder"
+    sleep 0.5
+    import -window root "$pages/3-folder.png"
+    keys "$main" Return
+    for _ in $(seq 150); do
+        [ -f "$chosen/uninstall.exe" ] && break
+        sleep 0.2
+    done
+    sleep 2
+    import -window root "$pages/4-finish.png"
+    keys "$main" Return
+    wineserver -w
+    if [ -f "$chosen/quentra.exe" ]; then
+        ok "setup by its pages: installed into the folder typed"
+        setup_installed "$chosen" "$chosen_folder"
+        setup_uninstalls "$chosen"
+    else
+        fail "setup by its pages: nothing installed in $chosen_folder (pages in $pages)"
+    fi
+else
+    fail "setup: no window"
+fi
 
 cd "$root"
 [ $failures -eq 0 ] && echo "windows packages: PASS"

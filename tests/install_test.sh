@@ -2,10 +2,12 @@
 # SPDX-License-Identifier: MIT
 # `cmake --install` into an empty prefix: the two programs, the desktop
 # entry (which must pass desktop-file-validate without a word), the notes
-# files' MIME type, and the icon in every hicolor size.
+# files' MIME type (told from Mup's by content, as `mimetype` and `gio`
+# see it), and the icon in every hicolor size.
 # Usage: install_test.sh BUILD_DIR
 set -uo pipefail
 build=$1
+source=$(cd "$(dirname "$0")/.." && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 failures=0
@@ -40,6 +42,32 @@ fi
 # The install updated the prefix's MIME database: *.not is a notes file.
 grep -qx '50:text/x-epidata-notes:\*\.not' "$share/mime/globs2" 2>/dev/null ||
     fail "the MIME database does not give *.not the notes type"
+
+# Both types claim *.not; every resolver must tell them by content, also
+# File::MimeInfo's `mimetype` (what xdg-open asks outside GNOME and KDE),
+# which tries content rules of priority 80 and above before globs. The
+# system's database, which holds text/x-mup, comes after the prefix's.
+mime_cases=(
+    "$source/samples/clinic-record.not|text/x-epidata-notes"
+    "$source/tests/mime/mup.not|text/x-mup"
+)
+for entry in "${mime_cases[@]}"; do
+    file=${entry%|*}
+    expected=${entry#*|}
+    if command -v mimetype >/dev/null; then
+        said=$(XDG_DATA_HOME=$share XDG_DATA_DIRS=/usr/share mimetype -b "$file" 2>&1)
+        [ "$said" = "$expected" ] || fail "mimetype $(basename "$file"): $said, not $expected"
+    else
+        echo "mimetype (libfile-mimeinfo-perl) is missing: not asked"
+    fi
+    if command -v gio >/dev/null; then
+        said=$(XDG_DATA_HOME=$share XDG_DATA_DIRS=/usr/share gio info -a standard::content-type "$file" 2>&1 |
+            sed -n 's/.*content-type: //p')
+        [ "$said" = "$expected" ] || fail "gio info $(basename "$file"): $said, not $expected"
+    else
+        echo "gio (libglib2.0-bin) is missing: not asked"
+    fi
+done
 
 [ -f "$share/icons/hicolor/scalable/apps/quentra.svg" ] || fail "the scalable icon is missing"
 for size in 16 22 24 32 48 64 128 256; do
