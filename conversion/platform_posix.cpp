@@ -531,7 +531,7 @@ int OpenFolder(const std::string &folder) {
 bool CarryOver(int from, const struct stat &old, int to) {
     struct stat now;
     if (fchown(to, old.st_uid, old.st_gid) != 0)
-        (void)fchown(to, static_cast<uid_t>(-1), old.st_gid);
+        static_cast<void>(!fchown(to, static_cast<uid_t>(-1), old.st_gid)); // best effort
     if (fstat(to, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
         return false;
 #ifdef __linux__
