@@ -15,18 +15,9 @@ trap 'rm -rf "$work"' EXIT
 # Everything the converter puts in the temporary folder is seen here.
 export TMPDIR="$work/tmp"
 mkdir "$TMPDIR"
-passed=0
-failed=0
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 skipped=0
 
-check() { # NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAILED: %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
 skip() { # NAME WHY
     skipped=$((skipped + 1))
     printf 'skipped: %s: %s\n' "$1" "$2"

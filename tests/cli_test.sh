@@ -8,17 +8,7 @@ fixtures=$2
 # A blank in the path: every name below must survive it.
 work=$(mktemp -d "${TMPDIR:-/tmp}/quentra cli.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() { # NAME EXPECTED ACTUAL
-    if [ "$2" == "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAILED: %s\n  expected: %q\n  actual:   %q\n' "$1" "$2" "$3"
-    fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 run() { # runs the converter, keeping its exit status, stdout and stderr
     "$convert" "$@" >"$work/stdout" 2>"$work/stderr"

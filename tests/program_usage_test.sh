@@ -13,6 +13,18 @@ failures=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Says how the run named WHAT went, from the problems found with it and
+# whether anything went to standard output.
+reported() { # WHAT
+    [ -s "$work/stdout" ] && problems+=("something on standard output")
+    if [ ${#problems[@]} -eq 0 ]; then
+        echo "ok: $1"
+    else
+        echo "FAIL: $1: ${problems[*]}"
+        failures=$((failures + 1))
+    fi
+}
+
 # arguments (one a line, separated by "|") and the first line expected
 cases=(
     "-x|quentra: unknown option: -x"
@@ -35,13 +47,7 @@ for entry in "${cases[@]}"; do
     [ "$status" -eq 2 ] || problems+=("exit code $status, not 2")
     [ "$(head -n1 "$work/stderr")" = "$expected" ] || problems+=("first line \"$(head -n1 "$work/stderr")\"")
     [ "$(sed -n 2p "$work/stderr")" = "Usage: quentra [NOTESFILE]" ] || problems+=("no usage after it")
-    [ -s "$work/stdout" ] && problems+=("something on standard output")
-    if [ ${#problems[@]} -eq 0 ]; then
-        echo "ok: $what"
-    else
-        echo "FAIL: $what: ${problems[*]}"
-        failures=$((failures + 1))
-    fi
+    reported "$what"
 done
 
 # environment (NAME=VALUE, blank-separated), arguments ("|"-separated) and
@@ -70,12 +76,6 @@ for entry in "${no_display_cases[@]}"; do
     [ "$status" -eq 1 ] || problems+=("exit code $status, not 1")
     [ "$(head -n1 "$work/stderr")" = "$expected" ] || problems+=("first line \"$(head -n1 "$work/stderr")\"")
     grep -q "xvfb-run -a quentra NOTESFILE" "$work/stderr" || problems+=("no way to a display told")
-    [ -s "$work/stdout" ] && problems+=("something on standard output")
-    if [ ${#problems[@]} -eq 0 ]; then
-        echo "ok: $what"
-    else
-        echo "FAIL: $what: ${problems[*]}"
-        failures=$((failures + 1))
-    fi
+    reported "$what"
 done
 [ $failures -eq 0 ]

@@ -85,16 +85,21 @@ start() {
     program=$!
     main=$(window 'Quentra 1\.0')
 }
+# Waits up to 30 s until FILE holds something; fails with WHAT if not.
+written() { # FILE WHAT
+    local deadline=$((SECONDS + 30))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    fail "$2"
+}
 # Alt+S, until FILE is written, and Alt+E, until the program has ended
 # with 0.
 convert_and_exit() {
-    local file=$1 deadline=$((SECONDS + 30))
+    local file=$1
     keys "$main" alt+s
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        [ -s "$file" ] && break
-        sleep 0.1
-    done
-    [ -s "$file" ] || fail "no $(basename "$file") after Start conversion"
+    written "$file" "no $(basename "$file") after Start conversion"
     sleep 0.5
     keys "$main" alt+e
     window 'Quentra 1\.0' gone
@@ -131,12 +136,7 @@ keys "$save" Escape
 window 'output file' gone
 
 keys "$main" alt+s
-deadline=$((SECONDS + 30))
-while [ "$SECONDS" -lt "$deadline" ]; do
-    [ -s "$output" ] && break
-    sleep 0.1
-done
-[ -s "$output" ] || fail "no output file after Start conversion"
+written "$output" "no output file after Start conversion"
 sleep 0.5
 if [ -n "$screenshot" ]; then
     mkdir -p "$(dirname "$screenshot")"
@@ -182,12 +182,7 @@ if [ "$books" = yes ]; then
     xdotool key Return
     window 'output file' gone
     keys "$main" alt+s
-    deadline=$((SECONDS + 30))
-    while [ "$SECONDS" -lt "$deadline" ]; do
-        [ -s "$book" ] && break
-        sleep 0.1
-    done
-    [ -s "$book" ] || fail "no workbook after Start conversion"
+    written "$book" "no workbook after Start conversion"
     sleep 0.5
     keys "$main" alt+e
     window 'Quentra 1\.0' gone
