@@ -246,11 +246,12 @@ compare "awkward.not in cp1250" "$work/out" "$PWD/tests/fixtures/awkward.not" --
 # that could take one.
 cat >"$work/vietnamese.csv" <<'TEXT'
 recfile,time,record,field,note
-phongkham.rec,03.06.24 08:15,1,TEN,"Nguyễn Văn A; "
-phongkham.rec,03.06.24 08:20,2,TEN,"Trần Thị Hồng; "
-phongkham.rec,03.06.24 08:22,2,QUEQUAN,"Đà Nẵng; Hà Nội; "
-phongkham.rec,03.06.24 08:30,3,TUOI,"tuổi không rõ; ghi lại theo cán bộ"
-phongkham.rec,03.06.24 08:41,4,MONAN,"Phở đây, Áo dài, Á, Đức; "
+phongkham.rec,03.06.24 08:15,1,TEN,Nguyễn Văn A
+phongkham.rec,03.06.24 08:20,2,TEN,Trần Thị Hồng
+phongkham.rec,03.06.24 08:22,2,QUEQUAN,Đà Nẵng; Hà Nội
+phongkham.rec,03.06.24 08:30,3,TUOI,"tuổi không rõ
+ghi lại theo cán bộ"
+phongkham.rec,03.06.24 08:41,4,MONAN,"Phở đây, Áo dài, Á, Đức"
 TEXT
 # SPSS counts a string's width in bytes, which the decomposed letters make
 # wider (its dictionary says A47 for A43), so sav is left out.

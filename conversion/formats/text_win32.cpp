@@ -126,7 +126,12 @@ bool FindSystemPage(const std::string &name, SystemPage &page) {
     return true;
 }
 
-std::string SystemAnsiCodePageName() { return std::to_string(GetACP()); }
+// Named as on Linux ("Windows-1252"), so that both systems' notices name a
+// code page alike.
+std::string SystemAnsiCodePageName() {
+    const unsigned codePage = GetACP();
+    return codePage == CP_UTF8 ? std::string("UTF-8") : "Windows-" + std::to_string(codePage);
+}
 
 namespace {
 std::vector<std::string> *enumerated = nullptr;
