@@ -88,20 +88,6 @@ void RefuseOutputOverNotes(const std::string &notesFileName, const std::string &
         throw SameFileFailure(outputFileName);
 }
 
-struct FileOutput::File {
-    explicit File(const std::string &name) : file(name) {}
-    platform::OutputFile file;
-};
-
-FileOutput::FileOutput() = default;
-FileOutput::~FileOutput() = default;
-void FileOutput::Open(const std::string &outputFileName) { file_ = std::make_unique<File>(outputFileName); }
-void FileOutput::Write(std::string_view bytes) { file_->file.Write(bytes.data(), bytes.size()); }
-void FileOutput::Close() {
-    file_->file.Close();
-    file_.reset();
-}
-
 // The rows of a conversion as the table formats take them: the columns
 // where the parser found them in its pieces.
 class NotesConversion::PieceRows : public formats::Rows {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Where a conversion's output goes: a file by default, standard output for
+// Where a conversion's output goes: a file replaced only when whole by default
+// (replacing_output.h), standard output for
 // the converter's "-o -", memory in tests.
 #pragma once
 
@@ -17,21 +18,6 @@ class OutputWriter {
     virtual void Open(const std::string &outputFileName) = 0;
     virtual void Write(std::string_view bytes) = 0;
     virtual void Close() = 0;
-};
-
-// The default output: the bytes unchanged in a file, created or emptied;
-// failures throw IoFailure.
-class FileOutput : public OutputWriter {
-  public:
-    FileOutput();
-    ~FileOutput() override;
-    void Open(const std::string &outputFileName) override;
-    void Write(std::string_view bytes) override;
-    void Close() override;
-
-  private:
-    struct File;
-    std::unique_ptr<File> file_;
 };
 
 } // namespace quentra

@@ -81,23 +81,6 @@ class InputFile {
     std::intptr_t handle_;
 };
 
-// A file created, or emptied if it exists, for writing bytes. Every
-// failure throws IoFailure; the destructor closes as InputFile's does.
-class OutputFile {
-  public:
-    explicit OutputFile(const std::string &path);
-    ~OutputFile();
-    OutputFile(const OutputFile &) = delete;
-    OutputFile &operator=(const OutputFile &) = delete;
-
-    void Write(const char *data, std::size_t size);
-    void Close();
-
-  private:
-    std::string path_;
-    std::intptr_t handle_;
-};
-
 // A file that replaces `path` only once it is whole, keeping what the file
 // is. The bytes go to a file of their own first, which on Linux has no
 // name until the commit (O_TMPFILE), so that nothing is left behind

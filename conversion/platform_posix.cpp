@@ -104,44 +104,6 @@ void InputFile::Close() {
         ThrowErrno(path_);
 }
 
-OutputFile::OutputFile(const std::string &path) : path_(path), handle_(kClosed) {
-    int fd;
-    do
-        fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        ThrowErrno(path_);
-    handle_ = fd;
-}
-
-OutputFile::~OutputFile() {
-    if (handle_ != kClosed)
-        close(AsDescriptor(handle_));
-}
-
-void OutputFile::Write(const char *data, std::size_t size) {
-    while (size > 0) {
-        // Large writes are split so that one call never asks for more than
-        // the kernel hands over at once.
-        std::size_t chunk = size > (std::size_t{1} << 30) ? (std::size_t{1} << 30) : size;
-        ssize_t written = write(AsDescriptor(handle_), data, chunk);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            ThrowErrno(path_);
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
-void OutputFile::Close() {
-    int fd = AsDescriptor(handle_);
-    handle_ = kClosed;
-    if (close(fd) != 0 && errno != EINTR)
-        ThrowErrno(path_);
-}
-
 bool SameExistingFile(const std::string &a, const std::string &b) {
     struct stat ia, ib;
     return stat(a.c_str(), &ia) == 0 && stat(b.c_str(), &ib) == 0 && ia.st_dev == ib.st_dev &&

@@ -226,37 +226,6 @@ void InputFile::Close() {
         ThrowLastError(path_);
 }
 
-OutputFile::OutputFile(const std::string &path) : path_(path), handle_(kClosed) {
-    HANDLE h = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        ThrowLastError(path_);
-    handle_ = reinterpret_cast<std::intptr_t>(h);
-}
-
-OutputFile::~OutputFile() {
-    if (handle_ != kClosed)
-        CloseHandle(AsHandle(handle_));
-}
-
-void OutputFile::Write(const char *data, std::size_t size) {
-    while (size > 0) {
-        DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!WriteFile(AsHandle(handle_), data, chunk, &written, nullptr))
-            ThrowLastError(path_);
-        data += written;
-        size -= written;
-    }
-}
-
-void OutputFile::Close() {
-    HANDLE h = AsHandle(handle_);
-    handle_ = kClosed;
-    if (!CloseHandle(h))
-        ThrowLastError(path_);
-}
-
 bool IsFolder(const std::string &path) {
     DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

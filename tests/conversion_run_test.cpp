@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/conversion_run.h"
 #include "conversion/platform.h"
+#include "conversion/replacing_output.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -264,7 +265,7 @@ TEST_F(ConversionRunTest, FailuresNameTheirFile) {
             NotesConversion conversion;
             try {
                 if (!conversion.Read(c.notes, format != formats::OutputFormat::Tsv)) {
-                    FileOutput file;
+                    ReplacingFileOutput file;
                     OutputOptions options;
                     options.format = format;
                     conversion.Write(options, file, c.output);

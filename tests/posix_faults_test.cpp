@@ -3,6 +3,7 @@
 // write as root, a process out of descriptors, a device failing part-way, a
 // full device.
 
+#include "conversion/replacing_output.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -157,7 +158,7 @@ TEST_F(ConversionRunTest, NotesFileShortenedDuringTheRun) {
         } input(dir.File("n.not"));
         NotesConversion conversion;
         ASSERT_EQ(conversion.Read(dir.File("n.not"), false, &input), std::nullopt);
-        FileOutput file;
+        ReplacingFileOutput file;
         conversion.WriteText(file, dir.File("n.txt"));
     } // the notes file closes here
     const std::string output = ReadFile(dir.File("n.txt"));

@@ -754,9 +754,9 @@ TEST_F(Win32Window, NotesFileNamedOnTheCommandLineIsTakenWithItsFullPath) {
 // platform layer's wide functions (the test's own streams open names in the
 // ANSI code page).
 void WriteNamed(const std::string &name, const std::string &bytes) {
-    quentra::platform::OutputFile file(name);
+    quentra::platform::ReplacingOutputFile file(name);
     file.Write(bytes.data(), bytes.size());
-    file.Close();
+    file.Commit();
 }
 std::string ReadNamed(const std::string &name) {
     quentra::platform::InputFile file(name);

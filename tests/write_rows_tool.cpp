@@ -11,6 +11,7 @@
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/rows.h"
 #include "conversion/platform.h"
+#include "conversion/replacing_output.h"
 
 #include <cstdio>
 #include <fstream>
@@ -72,7 +73,7 @@ int main(int argc, char **argv) {
     }
     try {
         quentra::formats::CodePage codePage = quentra::formats::CodePage::Named(argv[2]);
-        quentra::FileOutput output;
+        quentra::ReplacingFileOutput output;
         quentra::formats::FormatReport report =
             quentra::formats::WriteRows(*format, codePage, rows, output, argv[4]);
         std::printf("replaced %zu continued %zu\n", report.replaced, report.continuedNotes);
