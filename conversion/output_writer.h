@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Where a conversion's output goes: a file replaced only when whole by default
-// (replacing_output.h), standard output for
-// the converter's "-o -", memory in tests.
+// Where a conversion's output goes: a file replaced only when whole
+// (replacing_output.h), standard output for the converter's "-o -", memory
+// in tests.
 #pragma once
 
 #include <memory>
