@@ -113,6 +113,20 @@ class PieceWork {
     std::exception_ptr failure_;
 };
 
+// A key text that is a number written the one plain way (decimal digits,
+// no leading zero but for 0 itself, at most 18 digits): its value; else -1.
+std::int64_t PlainNumber(std::string_view key) {
+    if (key.empty() || key.size() > 18 || (key[0] == '0' && key.size() > 1))
+        return -1;
+    std::int64_t number = 0;
+    for (const char c : key) {
+        if (c < '0' || c > '9')
+            return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 } // namespace
 
 void ValueCounts::AddAll(const ValueCounts &other) {
@@ -139,6 +153,9 @@ void CaseCounts::Begin(bool keyMode) {
     rowCount_ = 0;
     words_.Clear();
     wide_.clear();
+    plainBits_.assign(std::size_t{1} << 10, 0);
+    plainCount_ = 0;
+    plainWide_.clear();
     keys_.clear();
     lowestKey_.clear();
     highestKey_.clear();
@@ -169,6 +186,19 @@ void CaseCounts::Add(const RowStore &rows) {
         at += size;
         if (key.empty())
             continue;
+        if (const std::int64_t number = PlainNumber(key); number >= 0) {
+            if (number < 65536) {
+                std::uint64_t &word = plainBits_[static_cast<std::size_t>(number) >> 6];
+                const std::uint64_t bit = std::uint64_t{1} << (number & 63);
+                if (!(word & bit)) {
+                    word |= bit;
+                    ++plainCount_;
+                }
+            } else {
+                plainWide_.insert(number);
+            }
+            continue;
+        }
         std::string text(key);
         if (!keys_.insert(std::move(text)).second)
             continue;
@@ -184,8 +214,26 @@ void CaseCounts::Add(const RowStore &rows) {
 CaseRange CaseCounts::Cases() const {
     if (rowCount_ == 0)
         return {}; // nothing counted
-    if (keyMode_ && textKey_)
-        return {keys_.size(), lowestKey_, highestKey_};
+    if (keyMode_ && textKey_) {
+        // The texts kept as numbers join the others, as written; keys_
+        // holds at least the text that is no number.
+        std::string lowest = lowestKey_, highest = highestKey_;
+        const auto join = [&lowest, &highest](std::int64_t number) {
+            const std::string text = std::to_string(number);
+            lowest = std::min(lowest, text);
+            highest = std::max(highest, text);
+        };
+        for (std::size_t word = 0; word < plainBits_.size(); ++word)
+            for (std::uint64_t bits = plainBits_[word]; bits != 0; bits &= bits - 1) {
+                unsigned bit = 0;
+                while (!((bits >> bit) & 1))
+                    ++bit;
+                join(static_cast<std::int64_t>(word * 64 + bit));
+            }
+        for (const std::int64_t number : plainWide_)
+            join(number);
+        return {keys_.size() + plainCount_ + plainWide_.size(), lowest, highest};
+    }
     // Numbers: the words from the count table, which holds the header
     // row's 0 as well; the others from the set of wide numbers.
     CaseRange range;

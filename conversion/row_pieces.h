@@ -78,12 +78,18 @@ class CaseCounts {
   private:
     bool keyMode_ = false;
     std::size_t rowCount_ = 0;
-    ValueCounts words_;                     // record numbers that are words, the header row's 0 too
-    std::set<std::int64_t> wide_;           // the distinct others
-    std::unordered_set<std::string> keys_;  // the distinct non-empty key texts
-    std::string lowestKey_, highestKey_;    // their range, in byte order
-    std::string lastKey_;                   // the key of the last row counted
-    bool anyKey_ = false, textKey_ = false; // a key was met; one that is no number
+    ValueCounts words_;           // record numbers that are words, the header row's 0 too
+    std::set<std::int64_t> wide_; // the distinct others
+    // The distinct non-empty key texts. A number is written the plain way
+    // (no leading blanks or zeros) in one way only, so such texts are kept
+    // as numbers, a bit each, not as hashed strings: most key fields hold
+    // numbers.
+    std::vector<std::uint64_t> plainBits_; // the plain numbers below 65,536
+    std::size_t plainCount_ = 0;           // the bits set
+    std::set<std::int64_t> plainWide_;     // the other plain numbers
+    std::unordered_set<std::string> keys_; // the other texts
+    std::string lowestKey_, highestKey_;   // their range, in byte order
+    bool textKey_ = false;                 // a key that is no number was met
 };
 
 // The table rows of a run's pieces, gathered as the pieces come in file
