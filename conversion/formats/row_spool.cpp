@@ -32,17 +32,24 @@ void RowSpool::Note(const RowCells &cells) {
 }
 
 void RowSpool::Add(const RowCells &cells) {
-    Held &row = rows_.emplace_back();
-    for (std::size_t i = 0; i < kColumns; ++i)
-        row[i].assign(cells[i]);
+    for (std::string_view cell : cells) {
+        cells_.append(cell);
+        ends_.push_back(cells_.size());
+    }
     Note(cells);
 }
 
 RowCells RowSpool::Header() const { return Cells(header_); }
 
 void RowSpool::ForEach(const std::function<void(const RowCells &)> &visit, bool) const {
-    for (const Held &row : rows_)
-        visit(Cells(row));
+    RowCells row;
+    std::size_t from = 0;
+    for (std::size_t cell = 0; cell < ends_.size(); ++cell) {
+        row[cell % kColumns] = std::string_view(cells_).substr(from, ends_[cell] - from);
+        from = ends_[cell];
+        if (cell % kColumns == kColumns - 1)
+            visit(row);
+    }
 }
 
 } // namespace quentra::formats

@@ -28,7 +28,7 @@ class RowSpool : public Rows {
     bool AnyByteAbove127() const { return above127_; }
     RowCells Header() const override;
     bool RecordMode() const override { return recordMode_; }
-    std::size_t Count() const override { return rows_.size(); }
+    std::size_t Count() const override { return ends_.size() / kColumns; }
     // Reads the rows back in order, one at a time.
     void ForEach(const std::function<void(const RowCells &)> &visit, bool last) const override;
 
@@ -39,7 +39,8 @@ class RowSpool : public Rows {
     Held header_;
     bool recordMode_;
     bool above127_ = false;
-    std::vector<Held> rows_;
+    std::string cells_;             // every row's cells, one after another
+    std::vector<std::size_t> ends_; // where each cell ends in cells_
 };
 
 } // namespace quentra::formats
