@@ -140,18 +140,21 @@ class Converter {
         try {
             if (!fromStdin && !toStdout)
                 quentra::RefuseOutputOverNotes(notes, output);
-            if (std::optional<quentra::Stop> stop = conversion.Read(
-                    notesShown, options_.format != OutputFormat::Tsv, fromStdin ? &standardInput : nullptr)) {
-                Report(notesShown, quentra::StopLine(*stop));
-                return false;
-            }
             quentra::OutputOptions outputOptions;
             outputOptions.format = options_.format;
             // Without -e the conversion takes its default code page itself,
             // and says so where that decoded anything.
             outputOptions.codePage = options_.encoding ? &codePage_ : nullptr;
-            report = toStdout ? conversion.Write(outputOptions, standardOutput, output)
-                              : conversion.WriteFile(outputOptions, output);
+            quentra::ByteSource *input = fromStdin ? &standardInput : nullptr;
+            // Standard output is written as the rows come; a file is
+            // replaced only once whole.
+            if (std::optional<quentra::Stop> stop =
+                    toStdout ? conversion.Convert(notesShown, outputOptions, standardOutput, output, input)
+                             : conversion.ConvertFile(notesShown, outputOptions, output, input)) {
+                Report(notesShown, quentra::StopLine(*stop));
+                return false;
+            }
+            report = conversion.Finish();
         } catch (const quentra::FileFailure &failure) {
             Report(failure.FileName(), quentra::FailureReportText(failure.what()));
             if (failure.FileName() == kStandardOutputName)

@@ -5,6 +5,7 @@
 #include "conversion/summary.h"
 
 #include <cerrno>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -88,39 +89,55 @@ void RefuseOutputOverNotes(const std::string &notesFileName, const std::string &
         throw SameFileFailure(outputFileName);
 }
 
-// The rows of a conversion as the table formats take them: the columns
-// where the parser found them in its pieces.
-class NotesConversion::PieceRows : public formats::Rows {
-  public:
-    explicit PieceRows(NotesConversion &conversion) : conversion_(conversion) {
-        const EntryLineParser &parser = conversion.parser_;
-        label_ = parser.IsRecordMode() ? std::string("record") : parser.RecordLabel();
-    }
-    formats::RowCells Header() const override { return {"recfile", "time", label_, "field", "note"}; }
-    bool RecordMode() const override { return conversion_.parser_.IsRecordMode(); }
-    std::size_t Count() const override { return conversion_.pieces_.EntryRowCount(); }
-    // The last pass gives each piece's memory back once its rows are
-    // visited, so that a writer's own copy of the table grows as the rows'
-    // memory shrinks.
-    void ForEach(const std::function<void(const formats::RowCells &)> &visit, bool last) const override {
-        conversion_.pieces_.ForEachRow(visit, last);
-    }
+NotesConversion::NotesConversion(std::size_t chunkSize, unsigned threads)
+    : chunkSize_(chunkSize), threads_(threads) {}
 
-  private:
-    NotesConversion &conversion_;
-    std::string label_;
-};
+NotesConversion::~NotesConversion() = default;
 
-NotesConversion::NotesConversion(std::size_t chunkSize) : chunkSize_(chunkSize) {}
+const formats::Rows &NotesConversion::Rows() const {
+    if (!spool_)
+        throw std::logic_error("no rows with their columns: not a table format, or finished");
+    return *spool_;
+}
 
-const formats::Rows &NotesConversion::Rows() const { return *rows_; }
+std::optional<Stop> NotesConversion::Convert(const std::string &notesFileName, const OutputOptions &options,
+                                             OutputWriter &sink, const std::string &outputFileName,
+                                             ByteSource *source) {
+    file_.reset(); // an unfinished output of an earlier run goes
+    return Run(notesFileName, options, sink, outputFileName, source);
+}
 
-std::optional<Stop> NotesConversion::Read(const std::string &notesFileName, bool keepColumns,
-                                          ByteSource *source) {
-    pieces_.Clear();
-    rowCount_ = 0;
+std::optional<Stop> NotesConversion::ConvertFile(const std::string &notesFileName,
+                                                 const OutputOptions &options,
+                                                 const std::string &outputFileName, ByteSource *source) {
+    // Every format, tab-delimited text too, replaces an existing output
+    // only when whole.
+    file_ = std::make_unique<ReplacingFileOutput>();
+    return Run(notesFileName, options, *file_, outputFileName, source);
+}
+
+void NotesConversion::Discard() {
+    finishable_ = false;
+    assembler_.reset();
+    spool_.reset();
+    file_.reset(); // without Close(): the unfinished file is taken away
+    opened_ = false;
+}
+
+std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const OutputOptions &options,
+                                         OutputWriter &sink, const std::string &outputFileName,
+                                         ByteSource *source) {
+    finishable_ = false;
+    assembler_.reset();
+    spool_.reset();
+    opened_ = false;
+    outputFailure_ = nullptr;
     summary_.clear();
-    rows_.reset();
+    lastNoteTime_.clear();
+    options_ = options;
+    sink_ = &sink;
+    outputFileName_ = outputFileName;
+    const bool table = options.format != formats::OutputFormat::Tsv;
     try {
         // The notes file closes on every way out, failures included.
         std::optional<platform::InputFile> notes;
@@ -134,100 +151,154 @@ std::optional<Stop> NotesConversion::Read(const std::string &notesFileName, bool
         LineReader reader(chunks, chunk);
 
         std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
-        if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark)
+        if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark) {
+            Discard();
             return Stop::NotNotesFile;
-        parser_.BeginEntryLines(first.substr(kNotesFileMark.size()), keepColumns);
+        }
+        parser_.BeginEntryLines(first.substr(kNotesFileMark.size()), table);
+        counts_.Begin(false);
         reader.ReadLine(); // the second line is never looked at
 
         // Line by line up to the first entry, which fixes the mode; the
-        // lines after it in pieces.
+        // rest of its chunk as the first piece, then the chunks after it.
         while (!reader.AtEnd()) {
             std::string_view line = reader.ReadLine();
-            if (!line.empty() && !parser_.ParseNoteLine(line))
+            if (!line.empty() && !parser_.ParseNoteLine(line)) {
+                Discard();
                 return Stop::NotNotesFile;
+            }
             if (parser_.RowCount() > 0) {
-                pieces_.Parse(chunks, chunk, reader.TakeRest(), parser_);
+                counts_.Begin(!parser_.IsRecordMode());
+                if (table) {
+                    const std::string label =
+                        parser_.IsRecordMode() ? std::string("record") : parser_.RecordLabel();
+                    try {
+                        spool_ = std::make_unique<formats::RowSpool>(
+                            formats::RowCells{"recfile", "time", label, "field", "note"},
+                            parser_.IsRecordMode());
+                        assembler_ = std::make_unique<RowAssembler>(
+                            [this](const formats::RowCells &cells) { spool_->Add(cells); });
+                    } catch (const IoFailure &failure) {
+                        outputFailure_ = std::make_exception_ptr(FileFailure(failure, outputFileName_));
+                        spool_.reset();
+                    }
+                }
+                ChunkLines rest = reader.TakeRest();
+                parser_.ParseLines(rest);
+                const bool ctrlZ = rest.AtCtrlZ();
+                Take(parser_);
+                if (!ctrlZ)
+                    PieceStream(threads_).Run(chunks, parser_,
+                                              [this](const EntryLineParser &piece) { Take(piece); });
                 break;
+            }
+        }
+        if (assembler_) {
+            try {
+                assembler_->Finish();
+            } catch (const IoFailure &failure) {
+                outputFailure_ = std::make_exception_ptr(FileFailure(failure, outputFileName_));
+                assembler_.reset();
+                spool_.reset();
+                file_.reset();
             }
         }
         if (notes)
             notes->Close();
+    } catch (const FileFailure &) {
+        Discard();
+        throw;
     } catch (const IoFailure &failure) {
+        Discard();
         throw FileFailure(failure, notesFileName);
+    } catch (...) {
+        Discard();
+        throw;
     }
-    for (const RowPiece &piece : pieces_.Pieces())
-        rowCount_ += piece.rowsTo - piece.rowsFrom;
-    if (rowCount_ == 0)
+    if (counts_.RowCount() == 0) {
+        Discard();
         return Stop::NoEntries;
+    }
     summary_ = BuildSummaryText(
-        {parser_.RecFileName(), parser_.FirstNoteTime(), pieces_.LastNoteTime(), parser_.RecordLabel()},
-        rowCount_ - 1, pieces_.Cases(!parser_.IsRecordMode()));
-    rows_ = std::make_unique<PieceRows>(*this);
+        {parser_.RecFileName(), parser_.FirstNoteTime(), lastNoteTime_, parser_.RecordLabel()},
+        counts_.RowCount() - 1, counts_.Cases());
+    finishable_ = true;
     return std::nullopt;
 }
 
-void NotesConversion::WriteText(OutputWriter &sink, const std::string &outputFileName) {
-    if (pieces_.Released())
-        throw std::logic_error("the rows were given back after their last pass");
+void NotesConversion::Take(const EntryLineParser &piece) {
+    const RowStore &rows = piece.OutputRows();
+    if (rows.RowCount() > 0)
+        lastNoteTime_.assign(piece.LastNoteTime());
+    counts_.Add(rows);
+    if (outputFailure_)
+        return; // the output failed: the rest is only counted, for the summary
     try {
-        sink.Open(outputFileName);
-        for (const RowPiece &piece : pieces_.Pieces())
-            if (!piece.Bytes().empty())
-                sink.Write(piece.Bytes());
-        sink.Write("\r\n");
-        sink.Close();
+        if (assembler_) {
+            assembler_->Add(rows);
+            return;
+        }
+        if (!opened_) {
+            sink_->Open(outputFileName_);
+            opened_ = true;
+        }
+        if (!rows.Bytes().empty())
+            sink_->Write(rows.Bytes());
     } catch (const FileFailure &) {
-        throw;
+        outputFailure_ = std::current_exception();
     } catch (const IoFailure &failure) {
-        throw FileFailure(failure, outputFileName);
+        outputFailure_ = std::make_exception_ptr(FileFailure(failure, outputFileName_));
+    }
+    // A failed output is told after the summary, as when it fails at the
+    // end: reading goes on, and Finish() throws the failure.
+    if (outputFailure_) {
+        assembler_.reset();
+        spool_.reset();
+        file_.reset();
     }
 }
 
-formats::FormatReport NotesConversion::Write(const OutputOptions &options, OutputWriter &sink,
-                                             const std::string &outputFileName) {
-    if (options.format == formats::OutputFormat::Tsv) {
-        WriteText(sink, outputFileName);
-        return {};
-    }
-    // Unless told, the notes are in the code page of the system they were
-    // written on: its ANSI code page on Windows, elsewhere the one Windows
-    // gives the user's language.
-    const formats::CodePage fallback =
-        options.codePage ? formats::CodePage() : formats::CodePage::SystemDefault();
-    const formats::CodePage &codePage = options.codePage ? *options.codePage : fallback;
-    if (!parser_.OutputRows().KeepsColumns())
-        throw std::logic_error("a table format needs the rows read with their columns");
-    // Whether the default code page decodes anything of its own, looked
-    // at before the writer's last pass gives the rows back.
-    const bool byDefault = !options.codePage && AnyByteAbove127();
+formats::FormatReport NotesConversion::Finish() {
+    if (!finishable_)
+        throw std::logic_error("no converted output to finish");
+    finishable_ = false;
     try {
+        if (outputFailure_)
+            std::rethrow_exception(outputFailure_);
+        if (options_.format == formats::OutputFormat::Tsv) {
+            sink_->Write("\r\n");
+            sink_->Close();
+            file_.reset();
+            opened_ = false;
+            return {};
+        }
+        // Unless told, the notes are in the code page of the system they
+        // were written on: its ANSI code page on Windows, elsewhere the one
+        // Windows gives the user's language.
+        const formats::CodePage fallback =
+            options_.codePage ? formats::CodePage() : formats::CodePage::SystemDefault();
+        const formats::CodePage &codePage = options_.codePage ? *options_.codePage : fallback;
+        // Whether the default code page decodes anything of its own.
+        const bool byDefault = !options_.codePage && spool_->AnyByteAbove127();
         formats::FormatReport report =
-            formats::WriteRows(options.format, codePage, Rows(), sink, outputFileName);
+            formats::WriteRows(options_.format, codePage, *spool_, *sink_, outputFileName_);
         report.codePage = codePage.Name();
         if (byDefault)
             report.defaultCodePage = report.codePage;
+        assembler_.reset();
+        spool_.reset();
+        file_.reset();
         return report;
     } catch (const FileFailure &) {
+        Discard();
         throw;
     } catch (const IoFailure &failure) {
-        throw FileFailure(failure, outputFileName);
+        Discard();
+        throw FileFailure(failure, outputFileName_);
+    } catch (...) {
+        Discard();
+        throw;
     }
-}
-
-bool NotesConversion::AnyByteAbove127() const {
-    for (const RowPiece &piece : pieces_.Pieces())
-        for (char c : piece.Bytes())
-            if (static_cast<unsigned char>(c) > 127)
-                return true;
-    return false;
-}
-
-formats::FormatReport NotesConversion::WriteFile(const OutputOptions &options,
-                                                 const std::string &outputFileName) {
-    // Every format, tab-delimited text too, replaces an existing output
-    // only when whole.
-    ReplacingFileOutput file;
-    return Write(options, file, outputFileName);
 }
 
 } // namespace quentra

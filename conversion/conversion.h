@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// A notes file's conversion as a library: read a notes file into its
-// summary and rows, or a stop; write the rows in a format. The window's run
+// A notes file's conversion as a library: read a notes file, writing its
+// rows in a format as they come, into its summary, or a stop. The window's run
 // and the converter both go through it.
 #pragma once
 
 #include "conversion/entry_lines.h"
 #include "conversion/formats/output_formats.h"
+#include "conversion/formats/row_spool.h"
 #include "conversion/formats/rows.h"
 #include "conversion/line_reader.h"
 #include "conversion/output_writer.h"
@@ -13,6 +14,8 @@
 #include "conversion/row_pieces.h"
 
 #include <cstddef>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,12 +74,19 @@ std::vector<std::string> ConversionNotices(formats::OutputFormat format, const f
 // `notesFileName` names, however both are spelled.
 void RefuseOutputOverNotes(const std::string &notesFileName, const std::string &outputFileName);
 
-// One notes file's conversion.
+// One notes file's conversion, in one pass: the rows go to the output as
+// the notes file is read, so that memory does not grow with the file.
 //
 // The notes file is read in chunks of whole lines. The lines up to the
 // first entry are parsed one by one, as they fix the mode; the lines after
-// it in pieces, on several threads (see RowPieces). Reading returns once
-// every thread has ended.
+// it in pieces, on several threads (see PieceStream), each piece handed on
+// in file order once parsed: tab-delimited text goes to the output as it
+// is, a table format's rows to a spool on disk that its writer reads back
+// at Finish(). The summary is counted on the way.
+//
+// Convert, show the summary, then Finish: an output file is replaced only
+// at Finish(), when whole; a stop, a failure, or a conversion destroyed
+// before Finish() leaves an existing output as it was.
 class NotesConversion {
   public:
     // Small enough that a chunk is still in the processor's cache when it
@@ -84,51 +94,73 @@ class NotesConversion {
     static constexpr std::size_t kChunkSize = std::size_t{1} << 18;
 
     // `chunkSize`: how many bytes a chunk of lines holds, more only for a
-    // line longer than that; tests make it small.
-    explicit NotesConversion(std::size_t chunkSize = kChunkSize);
+    // line longer than that; tests make it small. `threads`: how many
+    // threads parse, 0 for as many as the machine has cores to spare.
+    explicit NotesConversion(std::size_t chunkSize = kChunkSize, unsigned threads = 0);
+    ~NotesConversion();
+    NotesConversion(const NotesConversion &) = delete;
+    NotesConversion &operator=(const NotesConversion &) = delete;
 
     // Reads the notes file `notesFileName`, or `source` when given (the
-    // name then only names it). Nothing, when it was converted: Summary()
-    // and Rows() then hold the result; else the stop. `keepColumns`: the
-    // rows keep their columns for a table format (Rows()). An input failure
-    // throws FileFailure naming the notes file, once the file is closed.
-    std::optional<Stop> Read(const std::string &notesFileName, bool keepColumns = true,
-                             ByteSource *source = nullptr);
+    // name then only names it), and writes its conversion in
+    // `options.format` to `sink`, opened on `outputFileName`: tab-delimited
+    // text as the notes file's bytes, each row followed by CR LF, is
+    // written while reading (the sink is opened at the first entry); any
+    // other format at Finish(). Nothing, when it was converted: Summary()
+    // then holds the summary, and Finish() completes the output; else the
+    // stop. An input failure throws FileFailure naming the notes file, once
+    // the file is closed. An output failure is thrown by Finish(), after the
+    // summary, as FileFailure naming the output.
+    std::optional<Stop> Convert(const std::string &notesFileName, const OutputOptions &options,
+                                OutputWriter &sink, const std::string &outputFileName,
+                                ByteSource *source = nullptr);
+    // The same to the file `outputFileName`, through a ReplacingFileOutput
+    // of its own: an existing output is replaced only at Finish(), when the
+    // new one is whole; a stop or a failure takes the unfinished one away.
+    std::optional<Stop> ConvertFile(const std::string &notesFileName, const OutputOptions &options,
+                                    const std::string &outputFileName, ByteSource *source = nullptr);
 
-    // After a Read that converted: the summary, lines split by CR.
+    // After a Convert that converted: the summary, lines split by CR.
     const std::string &Summary() const { return summary_; }
-    // The rows with their columns (when read with keepColumns).
-    const formats::Rows &Rows() const;
     // The output rows, the header row included; 0 without entries.
-    std::size_t RowCount() const { return rowCount_; }
+    std::size_t RowCount() const { return counts_.RowCount(); }
     // The parser that met the first entry, which fixed the mode.
     const EntryLineParser &Parser() const { return parser_; }
+    // After a Convert to a table format that converted, until Finish():
+    // the rows with their columns.
+    const formats::Rows &Rows() const;
 
-    // Writes the rows to `sink`, opened on `outputFileName`: tab-delimited
-    // text as the notes file's bytes, each row followed by CR LF; any other
-    // format through its writer. An output failure throws FileFailure
-    // naming the output; a table that the format cannot take throws
-    // formats::FormatFailure with nothing written.
-    formats::FormatReport Write(const OutputOptions &options, OutputWriter &sink,
-                                const std::string &outputFileName);
-    // The tab-delimited output, to `sink`.
-    void WriteText(OutputWriter &sink, const std::string &outputFileName);
-    // Writes the rows to the file `outputFileName`, in any format, through
-    // a ReplacingOutputFile: an existing output is replaced only when the
-    // new one is whole, so that a refused table, a failure or a stop leaves
-    // it as it was.
-    formats::FormatReport WriteFile(const OutputOptions &options, const std::string &outputFileName);
+    // Completes the output of the Convert that converted, once: the last
+    // row's line end for tab-delimited text, the whole file for any other
+    // format (through its writer), and closes the sink, which commits a
+    // file. A table that the format cannot take throws
+    // formats::FormatFailure with nothing written; an output failure
+    // throws FileFailure naming the output.
+    formats::FormatReport Finish();
 
   private:
-    class PieceRows;
-    bool AnyByteAbove127() const;
+    std::optional<Stop> Run(const std::string &notesFileName, const OutputOptions &options,
+                            OutputWriter &sink, const std::string &outputFileName, ByteSource *source);
+    // Hands on one parsed piece: counted, then written or spooled.
+    void Take(const EntryLineParser &piece);
+    // Forgets an unfinished output: a file of its own is taken away.
+    void Discard();
 
     std::size_t chunkSize_;
-    EntryLineParser parser_; // up to the first entry, then the reading thread's pieces
-    RowPieces pieces_;       // the rows, in file order
-    std::size_t rowCount_ = 0;
+    unsigned threads_;
+    EntryLineParser parser_; // up to the first entry, and its chunk's rest
+    CaseCounts counts_;
+    std::string lastNoteTime_;
     std::string summary_;
-    std::unique_ptr<formats::Rows> rows_;
+    OutputOptions options_;
+    OutputWriter *sink_ = nullptr;
+    std::string outputFileName_;
+    bool opened_ = false;                // the sink is open
+    std::exception_ptr outputFailure_;   // the output's, thrown by Finish()
+    bool finishable_ = false;            // a Convert converted, and Finish() has not been called
+    std::unique_ptr<OutputWriter> file_; // the output of ConvertFile
+    std::unique_ptr<formats::RowSpool> spool_;
+    std::unique_ptr<RowAssembler> assembler_;
 };
 
 } // namespace quentra

@@ -39,13 +39,12 @@ RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFile
         // The priority returns to normal on every way out, failures
         // included.
         platform::HighPriorityScope priority;
-        if (std::optional<Stop> stop =
-                conversion_.Read(notesFileName, options.format != formats::OutputFormat::Tsv)) {
+        if (std::optional<Stop> stop = conversion_.ConvertFile(notesFileName, options, outputFileName)) {
             window.ShowMessage(StopMessage(*stop, notesFileName));
             return *stop == Stop::NoEntries ? RunEnd::NoEntries : RunEnd::NotNotesFile;
         }
         window.SetSummary(conversion_.Summary());
-        report = conversion_.WriteFile(options, outputFileName);
+        report = conversion_.Finish();
     }
     // What the converter would tell after the output's name, told here in
     // one box.

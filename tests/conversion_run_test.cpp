@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 using namespace quentra;
@@ -176,6 +177,73 @@ TEST_F(ConversionRunTest, StopsShowTheirMessageAndTouchNothing) {
         EXPECT_EQ(window.summary, "(untouched)") << c.name;
         EXPECT_TRUE(window.focus.empty()) << c.name;
         EXPECT_EQ(ReadFile(output), "earlier output") << c.name;
+        // Nothing unfinished is left beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2) << c.name;
+        ExpectCleanEnd();
+    }
+}
+
+TEST_F(ConversionRunTest, InputFailureAfterRowsWereWrittenLeavesTheOldOutput) {
+    // The rows go to the output's unfinished file while the notes file is
+    // read: an input that fails when many of them are written takes that
+    // file away, in every format, and the old output stays.
+    class Failing : public ByteSource {
+      public:
+        Failing(std::string bytes, std::size_t failAt) : bytes_(std::move(bytes)), failAt_(failAt) {}
+        std::size_t Read(char *buffer, std::size_t size) override {
+            if (at_ >= failAt_)
+                throw IoFailure(EIO, "E/A-Fehler 5");
+            const std::size_t n = std::min({size, failAt_ - at_, bytes_.size() - at_});
+            bytes_.copy(buffer, n, at_);
+            at_ += n;
+            return n;
+        }
+
+      private:
+        std::string bytes_;
+        std::size_t failAt_, at_ = 0;
+    };
+    std::string notes = "Data entry notes for f.rec\r\n--\r\n";
+    while (notes.size() < 300000)
+        notes += "t Record " + std::to_string(notes.size() % 1000) + "  Field: F : note\r\nmore\r\n";
+    for (formats::OutputFormat format : {formats::OutputFormat::Tsv, formats::OutputFormat::Csv})
+        for (unsigned threads : {1u, 3u})
+            for (std::size_t chunkSize : {std::size_t{64}, std::size_t{4096}}) {
+                TempDir dir;
+                const std::string output = dir.File("out.txt");
+                WriteFile(output, "earlier output");
+                NotesConversion conversion(chunkSize, threads);
+                Failing input(notes, 250000);
+                try {
+                    if (!conversion.ConvertFile("n.not", {format, nullptr}, output, &input))
+                        conversion.Finish();
+                    ADD_FAILURE() << "no failure";
+                } catch (const FileFailure &failure) {
+                    EXPECT_EQ(failure.FileName(), "n.not");
+                    EXPECT_EQ(failure.ErrorNumber(), EIO);
+                }
+                EXPECT_EQ(ReadFile(output), "earlier output") << chunkSize << ", " << threads;
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1)
+                    << chunkSize << ", " << threads;
+                ExpectCleanEnd();
+            }
+}
+
+TEST_F(ConversionRunTest, ConversionLeftUnfinishedLeavesTheOldOutput) {
+    // Converted, but never finished: the output is replaced only by
+    // Finish(), so a caller that gives up after the summary changes nothing.
+    TempDir dir;
+    WriteFile(dir.File("n.not"), Fixture("example1.not"));
+    for (formats::OutputFormat format : {formats::OutputFormat::Tsv, formats::OutputFormat::Csv}) {
+        WriteFile(dir.File("out.txt"), "earlier output");
+        {
+            NotesConversion conversion(16);
+            ASSERT_EQ(conversion.ConvertFile(dir.File("n.not"), {format, nullptr}, dir.File("out.txt")),
+                      std::nullopt);
+            EXPECT_EQ(WithLineFeeds(conversion.Summary()), Fixture("example1.summary"));
+        }
+        EXPECT_EQ(ReadFile(dir.File("out.txt")), "earlier output");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
         ExpectCleanEnd();
     }
 }
@@ -264,12 +332,10 @@ TEST_F(ConversionRunTest, FailuresNameTheirFile) {
         for (formats::OutputFormat format : {formats::OutputFormat::Tsv, formats::OutputFormat::Csv}) {
             NotesConversion conversion;
             try {
-                if (!conversion.Read(c.notes, format != formats::OutputFormat::Tsv)) {
-                    ReplacingFileOutput file;
-                    OutputOptions options;
-                    options.format = format;
-                    conversion.Write(options, file, c.output);
-                }
+                OutputOptions options;
+                options.format = format;
+                if (!conversion.ConvertFile(c.notes, options, c.output))
+                    conversion.Finish();
                 ADD_FAILURE() << c.failing << " did not fail";
             } catch (const FileFailure &failure) {
                 EXPECT_EQ(failure.FileName(), c.failing);

@@ -157,9 +157,8 @@ TEST_F(ConversionRunTest, NotesFileShortenedDuringTheRun) {
             platform::InputFile file_;
         } input(dir.File("n.not"));
         NotesConversion conversion;
-        ASSERT_EQ(conversion.Read(dir.File("n.not"), false, &input), std::nullopt);
-        ReplacingFileOutput file;
-        conversion.WriteText(file, dir.File("n.txt"));
+        ASSERT_EQ(conversion.ConvertFile(dir.File("n.not"), {}, dir.File("n.txt"), &input), std::nullopt);
+        conversion.Finish();
     } // the notes file closes here
     const std::string output = ReadFile(dir.File("n.txt"));
     EXPECT_EQ(output.substr(output.size() - 2), "\r\n");
@@ -204,8 +203,8 @@ TEST_F(ConversionRunTest, FullFileSystemKeepsTheOldOutputInEveryFormat) {
             std::string outcome = "written";
             try {
                 NotesConversion conversion;
-                conversion.Read(dir.File("n.not"));
-                conversion.WriteFile({c.format, nullptr}, out);
+                if (!conversion.ConvertFile(dir.File("n.not"), {c.format, nullptr}, out))
+                    conversion.Finish();
             } catch (const FileFailure &failure) {
                 outcome = failure.what();
             }

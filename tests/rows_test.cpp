@@ -35,6 +35,16 @@ class MemorySource : public ByteSource {
 
 using Row = std::vector<std::string>;
 
+// An output in memory.
+class Memory : public OutputWriter {
+  public:
+    void Open(const std::string &) override {}
+    void Write(std::string_view bytes) override { text.append(bytes); }
+    void Close() override { closed = true; }
+    std::string text;
+    bool closed = false;
+};
+
 Row AsRow(const formats::RowCells &cells) { return Row(cells.begin(), cells.end()); }
 
 std::vector<Row> AllRows(const formats::Rows &rows, bool last) {
@@ -108,7 +118,11 @@ TEST(RowsTest, ColumnsAreWhereTheParserEndedThem) {
              {std::size_t{1}, std::size_t{7}, std::size_t{64}, NotesConversion::kChunkSize}) {
             NotesConversion conversion(chunkSize);
             MemorySource source(c.notes);
-            ASSERT_EQ(conversion.Read("n.not", true, &source), std::nullopt) << c.name;
+            Memory memory;
+            ASSERT_EQ(
+                conversion.Convert("n.not", {formats::OutputFormat::Csv, nullptr}, memory, "out", &source),
+                std::nullopt)
+                << c.name;
             const formats::Rows &rows = conversion.Rows();
             EXPECT_EQ(AsRow(rows.Header()), c.header) << c.name;
             EXPECT_EQ(rows.RecordMode(), c.recordMode) << c.name;
@@ -137,42 +151,43 @@ TEST(RowsTest, ManyRowsAcrossPiecesComeInFileOrder) {
         }
         expected.push_back({"m.rec", "t" + n + "\tx", n, "F" + n, note});
     }
-    for (std::size_t chunkSize : {std::size_t{100}, std::size_t{4096}, NotesConversion::kChunkSize}) {
-        NotesConversion conversion(chunkSize);
-        MemorySource source(notes);
-        ASSERT_EQ(conversion.Read("n.not", true, &source), std::nullopt);
-        EXPECT_EQ(conversion.Rows().Count(), expected.size());
-        // The last pass gives the memory of every piece back behind it.
-        EXPECT_EQ(AllRows(conversion.Rows(), true), expected) << chunkSize;
-        class Nowhere : public OutputWriter {
-            void Open(const std::string &) override {}
-            void Write(std::string_view) override {}
-            void Close() override {}
-        } nowhere;
-        EXPECT_THROW(conversion.WriteText(nowhere, "out"), std::logic_error);
-    }
+    // Pieces parsed side by side by up to four threads, or by one, are
+    // handed on in file order; rows whose continuation lines lie in the
+    // next piece are whole.
+    for (unsigned threads : {1u, 4u})
+        for (std::size_t chunkSize : {std::size_t{100}, std::size_t{4096}, NotesConversion::kChunkSize}) {
+            NotesConversion conversion(chunkSize, threads);
+            MemorySource source(notes);
+            Memory memory;
+            ASSERT_EQ(
+                conversion.Convert("n.not", {formats::OutputFormat::Csv, nullptr}, memory, "out", &source),
+                std::nullopt);
+            EXPECT_EQ(conversion.Rows().Count(), expected.size());
+            EXPECT_EQ(AllRows(conversion.Rows(), true), expected)
+                << chunkSize << ", " << threads << " threads";
+        }
 }
 
-TEST(RowsTest, TabDelimitedTextIsTheSameWithOrWithoutColumns) {
-    // Keeping the columns changes nothing in the bytes written.
-    class Memory : public OutputWriter {
-      public:
-        void Open(const std::string &) override {}
-        void Write(std::string_view bytes) override { text.append(bytes); }
-        void Close() override {}
-        std::string text;
-    };
+TEST(RowsTest, TabDelimitedTextIsTheSameInAnyPieces) {
+    // However the lines are cut into pieces and threads, the bytes written
+    // are those of the whole file read in one chunk on one thread.
     for (const Case &c : Cases()) {
-        std::string outputs[2];
-        for (bool keep : {false, true}) {
-            NotesConversion conversion(7);
+        const auto convert = [&c](std::size_t chunkSize, unsigned threads) {
+            NotesConversion conversion(chunkSize, threads);
             MemorySource source(c.notes);
-            ASSERT_EQ(conversion.Read("n.not", keep, &source), std::nullopt);
             Memory memory;
-            conversion.WriteText(memory, "out");
-            outputs[keep] = memory.text;
-        }
-        EXPECT_EQ(outputs[0], outputs[1]) << c.name;
+            EXPECT_EQ(conversion.Convert("n.not", {}, memory, "out", &source), std::nullopt) << c.name;
+            conversion.Finish();
+            EXPECT_TRUE(memory.closed) << c.name;
+            // An output is finished once.
+            EXPECT_THROW(conversion.Finish(), std::logic_error) << c.name;
+            return memory.text;
+        };
+        const std::string whole = convert(NotesConversion::kChunkSize, 1);
+        for (unsigned threads : {1u, 4u})
+            for (std::size_t chunkSize : {std::size_t{1}, std::size_t{7}, std::size_t{64}})
+                EXPECT_EQ(convert(chunkSize, threads), whole)
+                    << c.name << ", " << chunkSize << ", " << threads;
     }
 }
 

@@ -175,14 +175,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     reference::Parser expected;
     const quentra::RunEnd expectedEnd = reference::Parse(notes, expected);
 
+    const std::string outputName = Folder() + "/out." + quentra::formats::FormatName(format);
+    quentra::OutputOptions options;
+    options.format = format;
+    options.codePage = &codePage;
+    MemoryOutput output;
     quentra::NotesConversion conversion(chunkSize);
     MemorySource source(notesBytes, notes.size());
     std::optional<quentra::Stop> stop;
     try {
-        stop = conversion.Read("in.not", true, &source);
+        stop = conversion.Convert("in.not", options, output, outputName, &source);
     } catch (const quentra::IoFailure &) {
         Broken("no input failure on bytes in memory");
     }
+    Check(!output.open, "a table's output opens once the rows are read");
     if (stop) {
         Check(expectedEnd == (*stop == quentra::Stop::NoEntries ? quentra::RunEnd::NoEntries
                                                                 : quentra::RunEnd::NotNotesFile),
@@ -208,13 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         },
         false);
 
-    const std::string outputName = Folder() + "/out." + quentra::formats::FormatName(format);
-    quentra::OutputOptions options;
-    options.format = format;
-    options.codePage = &codePage;
-    MemoryOutput output;
     try {
-        conversion.Write(options, output, outputName);
+        conversion.Finish();
     } catch (const quentra::formats::FormatFailure &) {
         // A table the format cannot take: nothing written.
         Check(format != OutputFormat::Csv, "csv takes every table");
