@@ -899,12 +899,13 @@ void ReplacingOutputFile::Write(const char *data, std::size_t size) {
     if (!WriteAllAt(s.fd, data, size, -1))
         s.Fail();
 #ifdef SYNC_FILE_RANGE_WRITE
-    // The disk gets each stretch of a large output while the rest is
-    // written, so that the sync before the commit has little left to wait
-    // for.
+    // When an existing output is replaced, the disk gets each stretch of a
+    // large output while the rest is written, so that the sync before the
+    // commit has little left to wait for. A new output is not synced, and
+    // writing it back early would only slow the conversion down.
     constexpr off_t kStretch = off_t{16} << 20;
     s.written += static_cast<off_t>(size);
-    if (s.way != Way::Direct && s.written - s.flushed >= kStretch) {
+    if (s.way != Way::Direct && s.replacing && s.written - s.flushed >= kStretch) {
         (void)sync_file_range(s.fd, s.flushed, s.written - s.flushed, SYNC_FILE_RANGE_WRITE);
         s.flushed = s.written;
     }
