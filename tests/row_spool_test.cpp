@@ -174,6 +174,9 @@ TEST(RowSpoolTest, NothingIsLeftInTheTemporaryFolder) {
 #ifndef _WIN32
         // Unnamed, or removed as soon as it was made.
         EXPECT_EQ(EntriesIn(dir.Path()), 0u) << "while in use";
+#else
+        // Named while in use, in the folder given, and removed on closing.
+        EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "while in use";
 #endif
     }
     EXPECT_EQ(EntriesIn(dir.Path()), 0u);
