@@ -13,8 +13,9 @@
 # onenote, longline: a note of many continuation lines, one note filling
 # the file, one entry line as long as the file). The memory goals: 48 MB
 # for tsv, 96 MB for the table formats, whatever the file's size; a single
-# note as large as the file (onenote, longline) is excepted from the
-# table formats' goal, as a cell holds the note whole.
+# note as large as the file is excepted from the table formats' goal, as a
+# cell holds the note whole: onenote, longline, and random, whose random
+# bytes never make an entry line and so all continue the first note.
 # Usage: bench/run.sh [--1gb] [MEGABYTES [MODE...]]   (default: 200, every mode)
 # RUNS sets the number of timed runs (default 5); FORMATS the table formats
 # measured (default "csv xlsx dta sav", "" for none).
@@ -81,7 +82,7 @@ for mode in "${modes[@]}"; do
 done
 
 echo
-echo "Peak memory in MB: goal 48 for tsv, 96 for ${formats[*]:-the table formats} (onenote and longline excepted)"
+echo "Peak memory in MB: goal 48 for tsv, 96 for ${formats[*]:-the table formats} (onenote, longline, random excepted)"
 printf '%-12s %8s' mode "notes MB"
 for format in tsv "${formats[@]}"; do printf ' %8s' "$format"; done
 printf ' %4s\n' ok
@@ -104,9 +105,10 @@ for size in "${sizes[@]}"; do
             printf ' %8s' "$peak"
             goal=96
             [ "$format" = tsv ] && goal=48
-            if [ "$format" != tsv ] && { [ "$mode" = onenote ] || [ "$mode" = longline ]; }; then
-                continue
-            fi
+            case "$format $mode" in
+            "tsv "*) ;;
+            *" onenote" | *" longline" | *" random") continue ;;
+            esac
             awk -v p="$peak" -v g="$goal" 'BEGIN { exit !(p > g) }' && ok=NO
         done
         printf ' %4s\n' "$ok"
