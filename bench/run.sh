@@ -1,55 +1,118 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Times quentra-convert on large generated notes files, side by side in one
-# hyperfine run with two references: `cat NOTES > OUT`, and read-and-write,
-# which reads the notes file into fresh memory and writes it out (the floor
-# for any conversion that holds every row before it writes). Prints the
-# medians, the conversion's time against both, and its peak memory against
-# the bound (1.5 x the output file's size + 20 MB).
-# Usage: bench/run.sh [MEGABYTES [MODE...]]   (default: 200, every mode)
-# RUNS sets the number of timed runs (default 5).
+# The converter's figures on large generated notes files, against their
+# goals:
+#  - time: quentra-convert (tab-delimited) and `cat NOTES > OUT`, side by
+#    side in one hyperfine run, the medians compared;
+#  - memory: the peak resident memory (/usr/bin/time) of the tab-delimited
+#    conversion, and of csv, xlsx, dta and sav, on the same file size and,
+#    with --1gb, on a notes file of 1 GB as well.
+# The time goals, by the shape of the notes: 1.3 x cat for ordinary notes
+# (record, key) and for random bytes (random); 1.5 x for notes taking turns
+# between two records (alternating) and for the long-note shapes (long,
+# onenote, longline: a note of many continuation lines, one note filling
+# the file, one entry line as long as the file). The memory goals: 48 MB
+# for tsv, 96 MB for the table formats, whatever the file's size; a single
+# note as large as the file is excepted from the table formats' goal, as a
+# cell holds the note whole: onenote, longline, and random, whose random
+# bytes never make an entry line and so all continue the first note.
+# Usage: bench/run.sh [--1gb] [MEGABYTES [MODE...]]   (default: 200, every mode)
+# RUNS sets the number of timed runs (default 5); FORMATS the table formats
+# measured (default "csv xlsx dta sav", "" for none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+large=no
+if [ "${1:-}" = --1gb ]; then
+    large=yes
+    shift
+fi
 megabytes=${1:-200}
 shift || true
 modes=("$@")
 [ ${#modes[@]} -gt 0 ] || modes=(record key long onenote alternating longline random)
 runs=${RUNS:-5}
+read -r -a formats <<<"${FORMATS-csv xlsx dta sav}"
+sizes=("$megabytes")
+[ "$large" = yes ] && [ "$megabytes" != 1000 ] && sizes+=(1000)
 
 scripts/install-deps.sh hyperfine time
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENTRA_GUI=OFF -DQUENTRA_TESTS=OFF \
     -DQUENTRA_BENCH=ON >/dev/null
-cmake --build build-bench -j2 >/dev/null
+cmake --build build-bench -j2 --target quentra-convert generate-notes >/dev/null
 convert=build-bench/cli/quentra-convert
-floor=build-bench/bench/read-and-write
 work=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 q() { printf '%q' "$1"; }
 
-printf '%-12s %8s %7s %7s %7s %6s %7s %8s %8s %4s\n' \
-    mode "input MB" "cat s" "floor s" "conv s" "x cat" "x floor" "peak MB" "bound MB" ok
+time_goal() {
+    case "$1" in
+    alternating | long | onenote | longline) echo 1.5 ;;
+    *) echo 1.3 ;;
+    esac
+}
+
+# Prints the peak memory in MB of converting $1 to format $2, or the
+# converter's message where the format cannot take the table (more rows
+# than an xlsx sheet holds).
+peak_mb() {
+    if ! /usr/bin/time -f %M -o "$work/time" "$convert" -f "$2" -o "$work/out.$2" "$1" \
+        >/dev/null 2>"$work/said"; then
+        echo "($(head -n 1 "$work/said" | sed 's/^quentra-convert: [^:]*: //'))"
+        return
+    fi
+    awk -v p="$(tail -n 1 "$work/time")" 'BEGIN { printf "%.1f", p * 1024 / 1e6 }'
+    rm -f "$work/out.$2"
+}
+
+echo "Time: the tab-delimited conversion against cat, medians of $runs runs, $megabytes MB notes"
+printf '%-12s %8s %7s %7s %6s %5s %4s\n' mode "input MB" "cat s" "conv s" "x cat" goal ok
 for mode in "${modes[@]}"; do
     notes="$work/$mode.not"
     build-bench/bench/generate-notes "$mode" "$megabytes" "$notes"
     hyperfine --warmup 1 --runs "$runs" --export-csv "$work/t.csv" \
         "cat $(q "$notes") > $(q "$work/cat.out")" \
-        "$(q "$floor") $(q "$notes") $(q "$work/floor.out")" \
         "$(q "$convert") -o $(q "$work/out.txt") $(q "$notes")" >/dev/null 2>&1
     # Columns: command, mean, stddev, median, ...; the medians are used.
-    read -r cat_s floor_s convert_s < <(awk -F, 'NR > 1 { m[NR] = $4 } END { print m[2], m[3], m[4] }' "$work/t.csv")
-    peak_kb=$(/usr/bin/time -f %M "$convert" -o "$work/out.txt" "$notes" 2>&1 >/dev/null | tail -n 1)
-    out_bytes=$(stat -c %s "$work/out.txt")
+    read -r cat_s convert_s < <(awk -F, 'NR > 1 { m[NR] = $4 } END { print m[2], m[3] }' "$work/t.csv")
     in_mb=$(awk -v b="$(stat -c %s "$notes")" 'BEGIN{printf "%.0f", b/1e6}')
-    # The time goal: 3 x cat for notes taking turns between two records,
-    # 2 x cat for every other mode.
-    goal=2
-    [ "$mode" = alternating ] && goal=3
-    awk -v m="$mode" -v i="$in_mb" -v c="$cat_s" -v f="$floor_s" -v q="$convert_s" -v p="$peak_kb" \
-        -v o="$out_bytes" -v g="$goal" 'BEGIN{
-        peak = p * 1024 / 1e6; bound = 1.5 * o / 1e6 + 20;
-        ok = (q / c <= g && peak <= bound) ? "yes" : "NO";
-        printf "%-12s %8s %7.3f %7.3f %7.3f %6.2f %7.2f %8.1f %8.1f %4s\n",
-            m, i, c, f, q, q / c, q / f, peak, bound, ok }'
-    rm -f "$notes" "$work/out.txt" "$work/cat.out" "$work/floor.out"
+    awk -v m="$mode" -v i="$in_mb" -v c="$cat_s" -v q="$convert_s" -v g="$(time_goal "$mode")" 'BEGIN{
+        printf "%-12s %8s %7.3f %7.3f %6.2f %5.1f %4s\n", m, i, c, q, q / c, g, q / c <= g ? "yes" : "NO" }'
+    rm -f "$notes" "$work/out.txt" "$work/cat.out"
+done
+
+echo
+echo "Peak memory in MB: goal 48 for tsv, 96 for ${formats[*]:-the table formats} (onenote, longline, random excepted)"
+printf '%-12s %8s' mode "notes MB"
+for format in tsv "${formats[@]}"; do printf ' %8s' "$format"; done
+printf ' %4s\n' ok
+for size in "${sizes[@]}"; do
+    for mode in "${modes[@]}"; do
+        notes="$work/$mode.not"
+        build-bench/bench/generate-notes "$mode" "$size" "$notes"
+        printf '%-12s %8s' "$mode" "$size"
+        ok=yes
+        refused=()
+        for format in tsv "${formats[@]}"; do
+            peak=$(peak_mb "$notes" "$format")
+            case "$peak" in
+            "("*)
+                refused+=("$format $peak")
+                printf ' %8s' refused
+                continue
+                ;;
+            esac
+            printf ' %8s' "$peak"
+            goal=96
+            [ "$format" = tsv ] && goal=48
+            case "$format $mode" in
+            "tsv "*) ;;
+            *" onenote" | *" longline" | *" random") continue ;;
+            esac
+            awk -v p="$peak" -v g="$goal" 'BEGIN { exit !(p > g) }' && ok=NO
+        done
+        printf ' %4s\n' "$ok"
+        for line in "${refused[@]}"; do printf '    %s\n' "$line"; done
+        rm -f "$notes"
+    done
 done

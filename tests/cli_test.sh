@@ -121,8 +121,8 @@ for entry in "${undefined_cases[@]}"; do
     check "undefined bytes in $page: told" "$said" "$(cat "$work/stderr")"
 done
 
-# Memory running out inside the format libraries (dta copies every strL
-# value whole, sav allocates its rows): "Out of memory." and the old output
+# Memory running out while a format is written (dta decodes each strL
+# value whole, ReadStat allocates a sav file's rows): "Out of memory." and the old output
 # untouched, never a crash. Skipped where the converter cannot start under
 # a limit at all (AddressSanitizer reserves terabytes).
 if (ulimit -v 200000 && "$convert" --version >/dev/null 2>&1) 2>/dev/null; then

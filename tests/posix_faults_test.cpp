@@ -3,6 +3,7 @@
 // write as root, a process out of descriptors, a device failing part-way, a
 // full device.
 
+#include "conversion/formats/row_spool.h"
 #include "conversion/replacing_output.h"
 #include "tests/test_support.h"
 
@@ -233,6 +234,36 @@ TEST_F(ConversionRunTest, FullDeviceAfterTheSummary) {
     EXPECT_EQ(f.text, "E/A-Fehler 28.");
     EXPECT_EQ(window.summary.find("\r EpiData .rec-file: clinic.rec\r"), 0u) << "shown before writing";
     ExpectCleanEnd();
+}
+
+TEST(RowSpoolFaultTest, AFullTemporaryFolderThrowsIoFailure) {
+    // The spool's temporary folder on a small file system: adding rows
+    // beyond its room fails with the system's error, and nothing is left.
+    TempDir dir;
+    std::string text = InChild([&]() -> std::string {
+        std::string folder = dir.File("small");
+        mkdir(folder.c_str(), 0700);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+            return "(no file system to fill)";
+        setenv("TMPDIR", folder.c_str(), 1);
+        std::string result = "no failure";
+        try {
+            formats::RowSpool spool({"recfile", "time", "record", "field", "note"}, true);
+            const std::string note(1000, 'n');
+            for (int i = 0; i < 10000; ++i)
+                spool.Add({"a.rec", "time", std::to_string(i), "F", note});
+            spool.ForEach([](const formats::RowCells &) {}, true);
+        } catch (const IoFailure &failure) {
+            result = std::to_string(failure.ErrorNumber()) + " " + failure.what();
+        }
+        for (const auto &entry : std::filesystem::directory_iterator(folder))
+            result += "; left " + entry.path().filename().string();
+        return result;
+    });
+    if (text == "(no file system to fill)")
+        GTEST_SKIP() << text;
+    EXPECT_EQ(text, "28 E/A-Fehler 28");
 }
 
 } // namespace

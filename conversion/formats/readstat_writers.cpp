@@ -5,12 +5,15 @@
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/table_writers.h"
+#include "conversion/spool_file.h"
 
 #include <readstat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -72,18 +75,101 @@ struct WriterDeleter {
     void operator()(readstat_writer_t *writer) const { readstat_writer_free(writer); }
 };
 
+// The strL values of a dta file, decoded into a spool on disk ahead of the
+// writing, each known by the data of its stand-in string reference in
+// ReadStat (see WriteWithReadStat).
+class StrlValues {
+  public:
+    void Add(const char *standIn, std::string_view value) {
+        if (!file_)
+            file_ = std::make_unique<platform::SpoolFile>();
+        entries_.push_back({standIn, written_ + pending_.size(), value.size()});
+        if (value.size() >= kBufferBytes) {
+            Flush();
+            file_->WriteAt(written_, value.data(), value.size());
+            written_ += value.size();
+            return;
+        }
+        pending_ += value;
+        if (pending_.size() >= kBufferBytes)
+            Flush();
+    }
+    // Every value added: their stand-ins may be written from now on.
+    void Ready() {
+        Flush();
+        std::string().swap(pending_);
+        std::sort(entries_.begin(), entries_.end(), [](const Entry &a, const Entry &b) {
+            return std::less<const char *>()(a.standIn, b.standIn);
+        });
+        unwritten_ = entries_.size();
+    }
+    // Writes the value whose stand-in's data ReadStat writes as `data` of
+    // `length` bytes (the value and a NUL) to `out`; false for any other
+    // bytes, which are written as they are. Throws for the stand-in's data
+    // at another length.
+    bool Write(const void *data, std::size_t length, SinkBuffer &out) {
+        if (unwritten_ == 0)
+            return false;
+        const char *at = static_cast<const char *>(data);
+        auto found =
+            std::lower_bound(entries_.begin(), entries_.end(), at, [](const Entry &entry, const char *key) {
+                return std::less<const char *>()(entry.standIn, key);
+            });
+        if (found == entries_.end() || found->standIn != at)
+            return false;
+        // The stand-in holds one byte: never let its given length be read.
+        if (found->bytes + 1 != length)
+            throw FormatFailure("ReadStat wrote a strL value at another length than it was given");
+        std::string chunk;
+        for (std::uint64_t done = 0; done < found->bytes;) {
+            chunk.resize(
+                static_cast<std::size_t>(std::min<std::uint64_t>(found->bytes - done, kBufferBytes)));
+            if (file_->ReadAt(found->offset + done, &chunk[0], chunk.size()) != chunk.size())
+                throw FormatFailure("the strL values ended early");
+            out.Put(chunk);
+            done += chunk.size();
+        }
+        out.Put(std::string_view("\0", 1));
+        --unwritten_;
+        return true;
+    }
+    std::size_t Unwritten() const { return unwritten_; }
+
+  private:
+    static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+    struct Entry {
+        const char *standIn;
+        std::uint64_t offset;
+        std::uint64_t bytes;
+    };
+    void Flush() {
+        if (pending_.empty())
+            return;
+        file_->WriteAt(written_, pending_.data(), pending_.size());
+        written_ += pending_.size();
+        pending_.clear();
+    }
+    std::unique_ptr<platform::SpoolFile> file_;
+    std::uint64_t written_ = 0;
+    std::string pending_;
+    std::vector<Entry> entries_;
+    std::size_t unwritten_ = 0;
+};
+
 // Where ReadStat's bytes go. A failure of the sink must not unwind through
 // ReadStat's C code: it is kept and thrown again once ReadStat has returned.
 struct Output {
     explicit Output(OutputWriter &s) : buffer(s) {}
     SinkBuffer buffer;
+    StrlValues strl;
     std::exception_ptr failure;
 };
 
 ssize_t WriteBytes(const void *data, size_t length, void *context) {
     Output &output = *static_cast<Output *>(context);
     try {
-        output.buffer.Put(std::string_view(static_cast<const char *>(data), length));
+        if (!output.strl.Write(data, length, output.buffer))
+            output.buffer.Put(std::string_view(static_cast<const char *>(data), length));
     } catch (...) {
         output.failure = std::current_exception();
         return -1;
@@ -109,24 +195,6 @@ std::string FirstBytes(std::string_view utf8, std::size_t bytes) {
         --bytes;
     return std::string(utf8.substr(0, bytes));
 }
-
-// Decoded cells of the columns that are not strL, held while ReadStat
-// takes the strL values, one string and one offset per cell.
-class HeldCells {
-  public:
-    void Add(std::string_view text) {
-        text_ += text;
-        ends_.push_back(text_.size());
-    }
-    std::string_view Cell(std::size_t index) const {
-        std::size_t begin = index == 0 ? 0 : ends_[index - 1];
-        return std::string_view(text_).substr(begin, ends_[index] - begin);
-    }
-
-  private:
-    std::string text_;
-    std::vector<std::size_t> ends_;
-};
 
 FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &codePage, OutputWriter &sink,
                                const std::string &outputFileName) {
@@ -239,49 +307,58 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
             true);
     } else {
         // The file's map gives the size of the strL values ahead of the
-        // rows, so ReadStat takes (and copies) every one of them before the
-        // writing begins; the other cells are held meanwhile, while the
-        // rows, once visited, may be freed.
+        // rows, so ReadStat takes every one of them before the writing
+        // begins and writes them out at its end; it would hold a copy of
+        // each meanwhile. Instead a pass ahead decodes them into a spool on
+        // disk and gives ReadStat an empty stand-in of the same length for
+        // each, and the bytes of the stand-in, when ReadStat writes them,
+        // are replaced by the value from the spool (WriteBytes). A second
+        // pass then writes the rows.
+        StrlValues &values = output.strl;
+        RowDecoder ahead(codePage, holds, limit);
         std::vector<readstat_string_ref_t *> refs;
-        HeldCells held;
         rows.ForEach(
             [&](const RowCells &cells) {
                 // Stata never continues a note: one piece, the whole note.
-                row.Decode(cells, [&](std::size_t column, std::string_view value) {
-                    if (!strL[column]) {
-                        held.Add(value);
+                ahead.Decode(cells, [&](std::size_t column, std::string_view value) {
+                    if (!strL[column])
                         return;
-                    }
-                    cell.assign(value);
-                    // ReadStat copies the value whole and may double its
-                    // array of them, neither checked.
-                    ProbeAllocation(cell.size() + 1 + sizeof(readstat_string_ref_t) +
+                    // ReadStat's copy of the stand-in and its array of them
+                    // (which it may double), neither checked.
+                    ProbeAllocation(sizeof(readstat_string_ref_t) +
                                     3 * (refs.size() + 1) * sizeof(readstat_string_ref_t *));
-                    readstat_string_ref_t *ref = readstat_add_string_ref(writer.get(), cell.c_str());
+                    readstat_string_ref_t *ref = readstat_add_string_ref(writer.get(), "");
                     if (!ref)
                         throw std::bad_alloc();
+                    // The length ReadStat writes the value with: its bytes
+                    // and the closing NUL.
+                    ref->len = value.size() + 1;
+                    values.Add(ref->data, value);
                     refs.push_back(ref);
-                    // ReadStat holds its own copy.
-                    std::string().swap(cell);
                 });
             },
-            true);
+            false);
+        values.Ready();
         begin();
         std::size_t nextRef = 0;
-        std::size_t nextHeld = 0;
-        for (long r = 0; r < rowCount; ++r) {
-            Check(readstat_begin_row(writer.get()), output, format);
-            for (std::size_t column = 0; column < columns; ++column) {
-                if (strL[column])
-                    Check(readstat_insert_string_ref(writer.get(), variables[column], refs[nextRef++]),
-                          output, format);
-                else
-                    insert(column, held.Cell(nextHeld++));
-            }
-            Check(readstat_end_row(writer.get()), output, format);
-        }
+        rows.ForEach(
+            [&](const RowCells &cells) {
+                Check(readstat_begin_row(writer.get()), output, format);
+                row.Decode(cells, [&](std::size_t column, std::string_view value) {
+                    if (strL[column])
+                        Check(readstat_insert_string_ref(writer.get(), variables[column], refs[nextRef++]),
+                              output, format);
+                    else
+                        insert(column, value);
+                });
+                Check(readstat_end_row(writer.get()), output, format);
+            },
+            true);
     }
     Check(readstat_end_writing(writer.get()), output, format);
+    if (output.strl.Unwritten() != 0)
+        throw FormatFailure("ReadStat did not write " + std::to_string(output.strl.Unwritten()) +
+                            " strL values where expected");
     output.buffer.Flush();
     sink.Close();
     FormatReport report;

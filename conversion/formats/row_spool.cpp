@@ -1,54 +1,167 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/formats/row_spool.h"
 
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
 namespace quentra::formats {
 
 namespace {
-RowCells Cells(const std::array<std::string, kColumns> &held) {
-    RowCells cells;
-    for (std::size_t i = 0; i < kColumns; ++i)
-        cells[i] = held[i];
-    return cells;
+
+// Rows are gathered into writes of about this size, and read back in reads
+// of it.
+constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+// A cell at least this long goes to the file directly instead of through
+// the buffer.
+constexpr std::size_t kDirectBytes = kBufferBytes / 2;
+// A row on disk: the five cells' lengths, each as 7 bits a byte (low bits
+// first, the top bit set on every byte but the last), then their bytes.
+constexpr std::size_t kMaxLengthBytes = 10;
+
+void AppendLength(std::string &out, std::uint64_t length) {
+    while (length >= 0x80) {
+        out += static_cast<char>((length & 0x7F) | 0x80);
+        length >>= 7;
+    }
+    out += static_cast<char>(length);
 }
+
+bool HasByteAbove127(std::string_view bytes) {
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    // Eight bytes at a time: any top bit set.
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ull)
+            return true;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) > 127)
+            return true;
+    return false;
+}
+
 } // namespace
 
 RowSpool::RowSpool(RowCells header, bool recordMode) : recordMode_(recordMode) {
-    for (std::size_t i = 0; i < kColumns; ++i)
+    for (std::size_t i = 0; i < kColumns; ++i) {
         header_[i].assign(header[i]);
-    Note(header);
+        Scan(header[i]);
+    }
+    pending_.reserve(kBufferBytes);
 }
 
 RowSpool::~RowSpool() = default;
 
-void RowSpool::Note(const RowCells &cells) {
-    if (above127_)
+RowCells RowSpool::Header() const {
+    RowCells cells;
+    for (std::size_t i = 0; i < kColumns; ++i)
+        cells[i] = header_[i];
+    return cells;
+}
+
+void RowSpool::Scan(std::string_view cell) {
+    if (!anyByteAbove127_ && HasByteAbove127(cell))
+        anyByteAbove127_ = true;
+}
+
+void RowSpool::Flush() const {
+    if (pending_.empty())
         return;
-    for (std::string_view cell : cells)
-        for (char c : cell)
-            if (static_cast<unsigned char>(c) > 127) {
-                above127_ = true;
-                return;
-            }
+    file_.WriteAt(written_, pending_.data(), pending_.size());
+    written_ += pending_.size();
+    pending_.clear();
+}
+
+void RowSpool::Put(const char *data, std::size_t size) {
+    if (size >= kDirectBytes) {
+        Flush();
+        file_.WriteAt(written_, data, size);
+        written_ += size;
+        return;
+    }
+    pending_.append(data, size);
+    if (pending_.size() >= kBufferBytes)
+        Flush();
 }
 
 void RowSpool::Add(const RowCells &cells) {
-    for (std::string_view cell : cells) {
-        cells_.append(cell);
-        ends_.push_back(cells_.size());
+    if (finished_)
+        throw std::logic_error("a row added to a spool after its last pass");
+    for (const std::string_view &cell : cells) {
+        AppendLength(pending_, cell.size());
+        Scan(cell);
     }
-    Note(cells);
+    for (const std::string_view &cell : cells)
+        Put(cell.data(), cell.size());
+    ++count_;
 }
 
-RowCells RowSpool::Header() const { return Cells(header_); }
-
-void RowSpool::ForEach(const std::function<void(const RowCells &)> &visit, bool) const {
-    RowCells row;
-    std::size_t from = 0;
-    for (std::size_t cell = 0; cell < ends_.size(); ++cell) {
-        row[cell % kColumns] = std::string_view(cells_).substr(from, ends_[cell] - from);
-        from = ends_[cell];
-        if (cell % kColumns == kColumns - 1)
-            visit(row);
+void RowSpool::ForEach(const std::function<void(const RowCells &)> &visit, bool last) const {
+    if (finished_)
+        throw std::logic_error("a pass over a spool after its last pass");
+    Flush();
+    // buffer[begin, end) holds the bytes of the file from `offset - (end -
+    // begin)` on; the buffer grows only for a row longer than it.
+    std::string buffer(kBufferBytes, '\0');
+    std::size_t begin = 0, end = 0;
+    std::uint64_t offset = 0;
+    // Makes `need` bytes available at buffer[begin], or as many as are left.
+    auto fill = [&](std::size_t need) {
+        if (end - begin >= need || offset >= written_)
+            return;
+        std::memmove(&buffer[0], buffer.data() + begin, end - begin);
+        end -= begin;
+        begin = 0;
+        if (buffer.size() < need)
+            buffer.resize(std::max(need, buffer.size() + buffer.size() / 2));
+        while (end < need && offset < written_) {
+            std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size() - end, written_ - offset));
+            std::size_t got = file_.ReadAt(offset, &buffer[end], want);
+            if (got == 0)
+                throw std::runtime_error("the row spool ended early");
+            end += got;
+            offset += got;
+        }
+    };
+    RowCells cells;
+    for (std::size_t row = 0; row < count_; ++row) {
+        fill(kColumns * kMaxLengthBytes);
+        std::array<std::size_t, kColumns> lengths;
+        std::size_t at = begin;
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < kColumns; ++i) {
+            std::uint64_t length = 0;
+            for (unsigned shift = 0;; shift += 7) {
+                if (at >= end)
+                    throw std::runtime_error("the row spool ended early");
+                unsigned char byte = static_cast<unsigned char>(buffer[at++]);
+                length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+                if (!(byte & 0x80))
+                    break;
+            }
+            lengths[i] = static_cast<std::size_t>(length);
+            total += lengths[i];
+        }
+        const std::size_t head = at - begin;
+        fill(head + total);
+        if (end - begin < head + total)
+            throw std::runtime_error("the row spool ended early");
+        at = begin + head;
+        for (std::size_t i = 0; i < kColumns; ++i) {
+            cells[i] = std::string_view(buffer.data() + at, lengths[i]);
+            at += lengths[i];
+        }
+        begin = at;
+        visit(cells);
+    }
+    if (last) {
+        finished_ = true;
+        std::string().swap(pending_);
+        file_.Clear();
     }
 }
 

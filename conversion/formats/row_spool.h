@@ -1,46 +1,53 @@
 // SPDX-License-Identifier: MIT
-// The rows of a conversion to a table format, kept in the order they were
-// read, for the writer's passes after reading.
-//
-// Stand-in kept in memory, with the interface of the spool on disk that
-// replaces it.
+// The rows of a conversion kept in a file on disk instead of in memory, so
+// that the table formats, which pass over every row twice (once to measure
+// the columns, once to write), need no more memory than the widest row
+// whatever the size of the notes file.
 #pragma once
 
 #include "conversion/formats/rows.h"
+#include "conversion/spool_file.h"
 
 #include <array>
-#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace quentra::formats {
 
 class RowSpool : public Rows {
   public:
-    // Header cells are copied.
-    RowSpool(RowCells header, bool recordMode);
+    // An unnamed temporary file in the temporary folder; throws IoFailure.
+    RowSpool(RowCells header, bool recordMode); // header cells are copied
     ~RowSpool() override;
-    // Appends one row in file order; the cells are copied.
+    RowSpool(const RowSpool &) = delete;
+    RowSpool &operator=(const RowSpool &) = delete;
+
+    // Appends one row in file order; the cells are copied (to the file).
     void Add(const RowCells &cells);
-    // True when some byte above 127 occurs in any cell added so far
-    // (header included).
-    bool AnyByteAbove127() const { return above127_; }
+    // True when some byte above 127 occurs in any cell added so far (header included).
+    bool AnyByteAbove127() const { return anyByteAbove127_; }
     RowCells Header() const override;
     bool RecordMode() const override { return recordMode_; }
-    std::size_t Count() const override { return ends_.size() / kColumns; }
-    // Reads the rows back in order, one at a time.
+    std::size_t Count() const override { return count_; }
+    // Reads the rows back in order, one at a time; memory bounded by the widest row.
     void ForEach(const std::function<void(const RowCells &)> &visit, bool last) const override;
 
   private:
-    using Held = std::array<std::string, kColumns>;
-    void Note(const RowCells &cells);
+    void Flush() const;
+    void Put(const char *data, std::size_t size);
+    void Scan(std::string_view cell);
 
-    Held header_;
+    std::array<std::string, kColumns> header_;
     bool recordMode_;
-    bool above127_ = false;
-    std::string cells_;             // every row's cells, one after another
-    std::vector<std::size_t> ends_; // where each cell ends in cells_
+    std::size_t count_ = 0;
+    bool anyByteAbove127_ = false;
+    // The file, what it holds up to `written_`, and the rows added since
+    // then, written out when the buffer is full or a pass begins.
+    mutable platform::SpoolFile file_;
+    mutable std::uint64_t written_ = 0;
+    mutable std::string pending_;
+    mutable bool finished_ = false;
 };
 
 } // namespace quentra::formats
