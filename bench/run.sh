@@ -18,7 +18,9 @@
 # bytes never make an entry line and so all continue the first note.
 # Usage: bench/run.sh [--1gb] [MEGABYTES [MODE...]]   (default: 200, every mode)
 # RUNS sets the number of timed runs (default 5); FORMATS the table formats
-# measured (default "csv xlsx dta sav", "" for none).
+# measured (default "csv xlsx dta sav", "" for none); BASELINE another
+# build's quentra-convert, timed in the same hyperfine run for an old and
+# new figure side by side.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 large=no
@@ -66,19 +68,31 @@ peak_mb() {
 }
 
 echo "Time: the tab-delimited conversion against cat, medians of $runs runs, $megabytes MB notes"
-printf '%-12s %8s %7s %7s %6s %5s %4s\n' mode "input MB" "cat s" "conv s" "x cat" goal ok
+baseline=${BASELINE:-}
+if [ -n "$baseline" ]; then
+    printf '%-12s %8s %7s %7s %6s %5s %4s %7s %6s\n' mode "input MB" "cat s" "conv s" "x cat" goal ok "old s" "x cat"
+else
+    printf '%-12s %8s %7s %7s %6s %5s %4s\n' mode "input MB" "cat s" "conv s" "x cat" goal ok
+fi
 for mode in "${modes[@]}"; do
     notes="$work/$mode.not"
     build-bench/bench/generate-notes "$mode" "$megabytes" "$notes"
+    # Every run writes a new output, as cat does: replacing an existing
+    # output adds the sync to disk that keeps it whole through a crash,
+    # which cat does not do (docs/performance.md gives both figures).
     hyperfine --warmup 1 --runs "$runs" --export-csv "$work/t.csv" \
+        --prepare "rm -f $(q "$work/cat.out") $(q "$work/out.txt") $(q "$work/old.txt")" \
         "cat $(q "$notes") > $(q "$work/cat.out")" \
-        "$(q "$convert") -o $(q "$work/out.txt") $(q "$notes")" >/dev/null 2>&1
+        "$(q "$convert") -o $(q "$work/out.txt") $(q "$notes")" \
+        ${baseline:+"$(q "$baseline") -o $(q "$work/old.txt") $(q "$notes")"} >/dev/null 2>&1
     # Columns: command, mean, stddev, median, ...; the medians are used.
-    read -r cat_s convert_s < <(awk -F, 'NR > 1 { m[NR] = $4 } END { print m[2], m[3] }' "$work/t.csv")
+    read -r cat_s convert_s old_s < <(awk -F, 'NR > 1 { m[NR] = $4 } END { print m[2], m[3], m[4] }' "$work/t.csv")
     in_mb=$(awk -v b="$(stat -c %s "$notes")" 'BEGIN{printf "%.0f", b/1e6}')
-    awk -v m="$mode" -v i="$in_mb" -v c="$cat_s" -v q="$convert_s" -v g="$(time_goal "$mode")" 'BEGIN{
-        printf "%-12s %8s %7.3f %7.3f %6.2f %5.1f %4s\n", m, i, c, q, q / c, g, q / c <= g ? "yes" : "NO" }'
-    rm -f "$notes" "$work/out.txt" "$work/cat.out"
+    awk -v m="$mode" -v i="$in_mb" -v c="$cat_s" -v q="$convert_s" -v o="${old_s:-}" -v g="$(time_goal "$mode")" 'BEGIN{
+        printf "%-12s %8s %7.3f %7.3f %6.2f %5.1f %4s", m, i, c, q, q / c, g, q / c <= g ? "yes" : "NO"
+        if (o != "") printf " %7.3f %6.2f", o, o / c
+        printf "\n" }'
+    rm -f "$notes" "$work/out.txt" "$work/old.txt" "$work/cat.out"
 done
 
 echo
