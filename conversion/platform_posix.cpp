@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The platform layer on Linux and other POSIX systems.
 
-#include "conversion/failure_texts.h"
+#include "conversion/messages.h"
 #include "conversion/platform.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The platform layer on Windows.
 
-#include "conversion/failure_texts.h"
+#include "conversion/messages.h"
 #include "conversion/platform.h"
 #include "conversion/wide_names_win32.h"
 
