@@ -4,6 +4,7 @@
 // conversion as the desktop program.
 
 #include "cli/console.h"
+#include "cli/messages.h"
 #include "conversion/conversion.h"
 #include "conversion/file_names.h"
 #include "conversion/formats/output_formats.h"
@@ -24,50 +25,10 @@ namespace {
 
 using quentra::formats::OutputFormat;
 
-const char kProgram[] = "quentra-convert";
+using quentra::cli::kProgram;
+using quentra::cli::kStandardInputName;
+using quentra::cli::kStandardOutputName;
 #include "quentra_convert_version.h" // kVersion, with the project's version (made by CMake)
-// The help text; the formats it offers are those this build writes.
-std::string Usage() {
-    std::string formats;
-    std::string tableFormats;
-    for (OutputFormat format : {OutputFormat::Csv, OutputFormat::Xlsx, OutputFormat::Dta, OutputFormat::Sav})
-        if (quentra::formats::FormatAvailable(format)) {
-            formats += std::string(", ") + quentra::formats::FormatName(format);
-            tableFormats +=
-                std::string(tableFormats.empty() ? "" : ", ") + quentra::formats::FormatName(format);
-        }
-    return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE...\n"
-           "Convert EpiData notes files (.not) into tab-delimited text" +
-           formats +
-           ".\n"
-           "\n"
-           "  -f, --format FORMAT      tsv (the default): tab-delimited text, the notes file's bytes;\n"
-           "                           " +
-           tableFormats +
-           ": a table in UTF-8\n"
-           "  -e, --encoding ENCODING  the notes file's code page, for every format but tsv\n"
-           "                           (default: " +
-           quentra::formats::CodePage::SystemDefault().Name() +
-           "); one that --list-code-pages lists\n"
-           "  -o, --output OUTPUT      write to OUTPUT (with exactly one NOTESFILE; - for standard\n"
-           "                           output); by default NOTESFILE with the format's extension\n"
-           "                           (.txt for tsv) appended\n"
-           "      --list-code-pages    list the code pages -e accepts, one name a line, and exit:\n"
-           "                           the system's names of the code pages that write\n"
-           "                           \"Data entry notes for \", \"  Field: \", TAB, CR and LF\n"
-           "                           as ASCII and that the conversion can read\n"
-           "  -h, --help               show this help and exit\n"
-           "  -V, --version            show the version and exit\n"
-           "\n"
-           "A NOTESFILE of - is read from standard input (with -o). The summary of each\n"
-           "conversion goes to standard output (to standard error when the output is\n"
-           "standard output: -o -, -o /dev/stdout); messages and failures go to standard\n"
-           "error.\n"
-           "Exit status: 0 when every file was converted, 1 when any stopped or failed,\n"
-           "2 for a usage error.\n";
-}
-const char kStandardInputName[] = "(standard input)";
-const char kStandardOutputName[] = "(standard output)";
 
 struct Options {
     OutputFormat format = OutputFormat::Tsv;
@@ -161,16 +122,16 @@ class Converter {
                 standardOutputReported = true;
             return false;
         } catch (const quentra::formats::FormatFailure &failure) {
-            Report(output, std::string(failure.what()) + "; nothing written");
+            Report(output, quentra::cli::NothingWritten(failure.what()));
             return false;
         } catch (const std::bad_alloc &) {
-            Report(notesShown, "Out of memory.");
+            Report(notesShown, quentra::kOutOfMemory);
             return false;
         }
 
         std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
         if (options_.notesFiles.size() > 1)
-            console_.PutLines(summaryStream, Escaped(notesShown) + ": converted to " + Escaped(output));
+            console_.PutLines(summaryStream, quentra::cli::ConvertedTo(Escaped(notesShown), Escaped(output)));
         console_.PutLines(summaryStream, conversion.Summary());
         if (summaryStream == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
             throw StandardOutputLost();
@@ -218,14 +179,13 @@ std::optional<std::string> OutputOverNotes(const Converter &converter, const Opt
             continue;
         for (const auto &[name, notesIdentity] : notesFiles)
             if (notesIdentity == *identity)
-                return Escaped(output) + ": the output would overwrite the notes file " + Escaped(name) +
-                       "; nothing converted";
+                return quentra::cli::OutputOverwritesNotes(Escaped(output), Escaped(name));
     }
     return std::nullopt;
 }
 
 int UsageError(const std::string &problem) {
-    std::fprintf(stderr, "%s: %s (try '%s --help')\n", kProgram, Escaped(problem).c_str(), kProgram);
+    std::fprintf(stderr, "%s\n", quentra::cli::UsageErrorLine(Escaped(problem)).c_str());
     return 2;
 }
 
@@ -293,7 +253,7 @@ int main(int argc, char **argv) {
             continue;
         }
         if (arg == "-h" || arg == "--help") {
-            std::fputs(Usage().c_str(), stdout);
+            std::fputs(quentra::cli::Usage().c_str(), stdout);
             return Finish(0);
         }
         if (arg == "-V" || arg == "--version") {
@@ -320,29 +280,28 @@ int main(int argc, char **argv) {
             std::optional<std::string> value =
                 OptionValue(arg, option.shortName, option.longName, argc, argv, i, missing);
             if (missing)
-                return UsageError("option '" + arg + "' needs a value");
+                return UsageError(quentra::cli::OptionNeedsValue(arg));
             if (!value)
                 continue;
             if (*option.value)
-                return UsageError(std::string("option '") + option.longName + "' may be given only once");
+                return UsageError(quentra::cli::OptionGivenTwice(option.longName));
             *option.value = value;
             known = true;
             break;
         }
         if (!known)
-            return UsageError("unknown option '" + arg + "'");
+            return UsageError(quentra::cli::UnknownOption(arg));
     }
 
     if (format) {
         std::optional<OutputFormat> parsed = quentra::formats::ParseOutputFormat(*format);
         if (!parsed)
-            return UsageError("unknown format '" + *format + "': tsv, csv, xlsx, dta or sav");
+            return UsageError(quentra::cli::UnknownFormat(*format));
         options.format = *parsed;
         if (!quentra::formats::FormatAvailable(options.format)) {
-            std::fprintf(stderr,
-                         "%s: this build cannot write %s: it was built without %s "
-                         "(tsv and csv are always available)\n",
-                         kProgram, format->c_str(), quentra::formats::FormatLibrary(options.format));
+            const std::string refusal =
+                quentra::cli::FormatNotBuilt(*format, quentra::formats::FormatLibrary(options.format));
+            std::fprintf(stderr, "%s: %s\n", kProgram, refusal.c_str());
             return 2;
         }
     }
@@ -354,17 +313,17 @@ int main(int argc, char **argv) {
         return UsageError(unknown.what());
     }
     if (options.notesFiles.empty())
-        return UsageError("no notes file given");
+        return UsageError(quentra::cli::kNoNotesFile);
     for (const std::string &notes : options.notesFiles)
         if (notes.empty())
-            return UsageError("a notes file's name is empty");
+            return UsageError(quentra::cli::kEmptyNotesFileName);
     if (options.output && options.output->empty())
-        return UsageError("the output file's name is empty");
+        return UsageError(quentra::cli::kEmptyOutputFileName);
     if (options.output && options.notesFiles.size() != 1)
-        return UsageError("-o needs exactly one notes file");
+        return UsageError(quentra::cli::kOutputNeedsOneNotesFile);
     for (const std::string &notes : options.notesFiles)
         if (notes == "-" && !options.output)
-            return UsageError("a notes file read from standard input (-) needs -o OUTPUT");
+            return UsageError(quentra::cli::kStandardInputNeedsOutput);
 
     Converter converter(options, *codePage);
     // Before anything is read or written: a command whose output would

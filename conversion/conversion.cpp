@@ -15,30 +15,6 @@ namespace {
 
 constexpr std::string_view kNotesFileMark = "Data entry notes for ";
 
-// The texts of the stops, in the window's message box, around the notes
-// file's name, and in the converter's one-line form, after it.
-struct StopTexts {
-    Stop stop;
-    const char *messageBefore;
-    const char *messageAfter;
-    const char *line;
-};
-
-constexpr StopTexts kStopTexts[] = {
-    {Stop::NotNotesFile, "File \"",
-     "\"\ris not an original EpiData .not-file for data entry notes!\r\rConversion stopped.",
-     "is not an original EpiData .not-file for data entry notes! Conversion stopped."},
-    {Stop::NoEntries, "There are no entries in the notes file \r", "!\r\rConversion stopped.",
-     "there are no entries in the notes file! Conversion stopped."},
-};
-
-const StopTexts &TextsOf(Stop stop) {
-    for (const StopTexts &texts : kStopTexts)
-        if (texts.stop == stop)
-            return texts;
-    return kStopTexts[0];
-}
-
 class FileSource : public ByteSource {
   public:
     explicit FileSource(platform::InputFile &file) : file_(file) {}
@@ -50,39 +26,8 @@ class FileSource : public ByteSource {
 
 } // namespace
 
-std::string StopMessage(Stop stop, const std::string &notesFileName) {
-    const StopTexts &texts = TextsOf(stop);
-    return texts.messageBefore + notesFileName + texts.messageAfter;
-}
-
-const char *StopLine(Stop stop) { return TextsOf(stop).line; }
-
-const char kOutputIsNotesFileText[] = "The output file is a notes file of this conversion; nothing converted";
-
 SameFileFailure::SameFileFailure(const std::string &outputFileName)
     : FileFailure(EINVAL, kOutputIsNotesFileText, outputFileName) {}
-
-std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,
-                                           bool commandLine) {
-    std::vector<std::string> notices;
-    if (report.replaced > 0)
-        notices.push_back(std::to_string(report.replaced) +
-                          (report.replaced == 1 ? " character" : " characters") + " that " +
-                          formats::FormatName(format) + " cannot hold (" + formats::Unholdable(format) +
-                          ") written as U+FFFD");
-    if (report.undefined > 0)
-        notices.push_back(std::to_string(report.undefined) + (report.undefined == 1 ? " byte" : " bytes") +
-                          " that " + report.codePage +
-                          " does not define written as the character of the same number (0x81 as U+0081)");
-    if (report.continuedNotes > 0)
-        notices.push_back(std::to_string(report.continuedNotes) +
-                          (report.continuedNotes == 1 ? " note" : " notes") +
-                          " longer than one cell continued in further note columns");
-    if (!report.defaultCodePage.empty())
-        notices.push_back("bytes above 127 read in code page " + report.defaultCodePage +
-                          ", the default here" + (commandLine ? " (-e names another)" : ""));
-    return notices;
-}
 
 void RefuseOutputOverNotes(const std::string &notesFileName, const std::string &outputFileName) {
     if (platform::SameExistingFile(notesFileName, outputFileName))

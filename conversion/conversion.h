@@ -9,6 +9,7 @@
 #include "conversion/formats/row_spool.h"
 #include "conversion/formats/rows.h"
 #include "conversion/line_reader.h"
+#include "conversion/messages.h"
 #include "conversion/output_writer.h"
 #include "conversion/platform.h"
 #include "conversion/row_pieces.h"
@@ -27,11 +28,6 @@ enum class Stop {
     NotNotesFile, // the first line does not mark a notes file, or no line holds "  Field: "
     NoEntries,    // a notes file without a single entry
 };
-
-// The text of a stop: in a message box (lines split by CR), naming the
-// notes file; and in one line that follows the file's name and ": ".
-std::string StopMessage(Stop stop, const std::string &notesFileName);
-const char *StopLine(Stop stop);
 
 // An input or output failure, with the name of the file it concerns.
 class FileFailure : public IoFailure {
@@ -52,7 +48,6 @@ class SameFileFailure : public FileFailure {
   public:
     explicit SameFileFailure(const std::string &outputFileName);
 };
-extern const char kOutputIsNotesFileText[];
 
 // The format of an output and the notes file's code page for the table
 // formats; tab-delimited text takes the bytes as they are.
@@ -60,15 +55,6 @@ struct OutputOptions {
     formats::OutputFormat format = formats::OutputFormat::Tsv;
     const formats::CodePage *codePage = nullptr; // null: the system's default code page
 };
-
-// What a conversion to `format` tells beyond its summary, in the words of
-// the converter, one line each: characters written as U+FFFD, bytes the
-// code page does not define, notes continued in further note columns, the
-// code page bytes above 127 were read in by default. The converter puts
-// each after its name and the output's; the window shows them together.
-// `commandLine`: the line on the code page says how to name another.
-std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,
-                                           bool commandLine);
 
 // Throws SameFileFailure when `outputFileName` names the existing file
 // `notesFileName` names, however both are spelled.

@@ -2,8 +2,14 @@
 // The few operating-system services the conversion needs: the process
 // priority, plain byte-for-byte file input and output, the texts of input
 // and output failures, and memory for large buffers. Everything else in the
-// library is portable. Each system has its own source file:
-// platform_posix.cpp and platform_win32.cpp.
+// library is portable. Each system has its own sources, one job each, in
+// files ending in _posix.cpp or _win32.cpp: platform_ (the process, input
+// files, failure texts, folders), platform_replacing_output_ (outputs
+// replaced only when whole), platform_temporary_files_ (temporary files and,
+// on POSIX, their clean-up after a signal) and platform_identity_ (file
+// identities), with wide_names_win32.cpp for Windows's names; large blocks
+// of memory are platform_memory_linux.cpp's, or platform_memory_heap.cpp's
+// elsewhere.
 //
 // File names are std::strings: bytes on POSIX, as the system has them; on
 // Windows UTF-8, converted to the system's UTF-16 only here, where a file

@@ -35,4 +35,11 @@ bool IsWideName(const std::string &name);
 // "\\?\UNC\server\..."). Throws as WideName does.
 std::wstring WidePath(const std::string &name);
 
+// The UTF-8 form of a name from the wide functions, up to a NUL.
+std::string NarrowPath(const std::wstring &wide);
+// The UTF-8 form of a full name from the wide functions, without the
+// long form's prefix ("\\?\C:\..." as "C:\...", "\\?\UNC\server\..." as
+// "\\server\..."), as a user and the file dialogs write it.
+std::string NarrowFullPath(const std::wstring &wide);
+
 } // namespace quentra::platform

@@ -56,9 +56,9 @@ TEST(SortWords, AlternatingValuesOfAQuarterMillionNotes) {
 }
 
 TEST(SortWords, ManyWordsSortAsAComparisonSortDoes) {
-    // Past some tens of thousands of words the sort goes by bytes; every
-    // value range and the words beyond the highest index must come out as
-    // a plain comparison sort leaves them.
+    // Many unsorted words, in four value ranges, go to the library's sort:
+    // every value range and the words beyond the highest index must come
+    // out as a plain comparison sort leaves them.
     std::mt19937 random(3);
     for (unsigned mask : {0xFFFFu, 0x00FFu, 0xFF00u, 0x0101u}) {
         Words words(300000);

@@ -63,10 +63,6 @@ const char *FormatExtension(OutputFormat format) { return Entry(format).extensio
 bool FormatAvailable(OutputFormat format) { return Entry(format).available; }
 const char *FormatLibrary(OutputFormat format) { return Entry(format).library; }
 
-const char *Unholdable(OutputFormat format) {
-    return format == OutputFormat::Xlsx ? "NUL and control characters" : "NUL";
-}
-
 RowDecoder::RowDecoder(const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit)
     : decoder_(codePage, holds), limit_(limit) {}
 

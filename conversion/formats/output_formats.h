@@ -63,9 +63,5 @@ struct FormatReport {
 FormatReport WriteRows(OutputFormat format, const CodePage &codePage, const Rows &rows, OutputWriter &sink,
                        const std::string &outputFileName);
 
-// A description of the characters a format cannot hold, for the message
-// that reports them.
-const char *Unholdable(OutputFormat format);
-
 } // namespace formats
 } // namespace quentra

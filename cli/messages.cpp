@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+#include "cli/messages.h"
+
+#include "conversion/formats/output_formats.h"
+#include "conversion/formats/text.h"
+
+namespace quentra::cli {
+
+const char kProgram[] = "quentra-convert";
+
+std::string Usage() {
+    using formats::OutputFormat;
+    std::string formats;
+    std::string tableFormats;
+    for (OutputFormat format : {OutputFormat::Csv, OutputFormat::Xlsx, OutputFormat::Dta, OutputFormat::Sav})
+        if (quentra::formats::FormatAvailable(format)) {
+            formats += std::string(", ") + quentra::formats::FormatName(format);
+            tableFormats +=
+                std::string(tableFormats.empty() ? "" : ", ") + quentra::formats::FormatName(format);
+        }
+    return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE...\n"
+           "Convert EpiData notes files (.not) into tab-delimited text" +
+           formats +
+           ".\n"
+           "\n"
+           "  -f, --format FORMAT      tsv (the default): tab-delimited text, the notes file's bytes;\n"
+           "                           " +
+           tableFormats +
+           ": a table in UTF-8\n"
+           "  -e, --encoding ENCODING  the notes file's code page, for every format but tsv\n"
+           "                           (default: " +
+           quentra::formats::CodePage::SystemDefault().Name() +
+           "); one that --list-code-pages lists\n"
+           "  -o, --output OUTPUT      write to OUTPUT (with exactly one NOTESFILE; - for standard\n"
+           "                           output); by default NOTESFILE with the format's extension\n"
+           "                           (.txt for tsv) appended\n"
+           "      --list-code-pages    list the code pages -e accepts, one name a line, and exit:\n"
+           "                           the system's names of the code pages that write\n"
+           "                           \"Data entry notes for \", \"  Field: \", TAB, CR and LF\n"
+           "                           as ASCII and that the conversion can read\n"
+           "  -h, --help               show this help and exit\n"
+           "  -V, --version            show the version and exit\n"
+           "\n"
+           "A NOTESFILE of - is read from standard input (with -o). The summary of each\n"
+           "conversion goes to standard output (to standard error when the output is\n"
+           "standard output: -o -, -o /dev/stdout); messages and failures go to standard\n"
+           "error.\n"
+           "Exit status: 0 when every file was converted, 1 when any stopped or failed,\n"
+           "2 for a usage error.\n";
+}
+
+const char kStandardInputName[] = "(standard input)";
+const char kStandardOutputName[] = "(standard output)";
+
+std::string UsageErrorLine(const std::string &problem) {
+    return std::string(kProgram) + ": " + problem + " (try '" + kProgram + " --help')";
+}
+std::string OptionNeedsValue(const std::string &option) { return "option '" + option + "' needs a value"; }
+std::string OptionGivenTwice(const std::string &longName) {
+    return "option '" + longName + "' may be given only once";
+}
+std::string UnknownOption(const std::string &option) { return "unknown option '" + option + "'"; }
+std::string UnknownFormat(const std::string &format) {
+    return "unknown format '" + format + "': tsv, csv, xlsx, dta or sav";
+}
+const char kNoNotesFile[] = "no notes file given";
+const char kEmptyNotesFileName[] = "a notes file's name is empty";
+const char kEmptyOutputFileName[] = "the output file's name is empty";
+const char kOutputNeedsOneNotesFile[] = "-o needs exactly one notes file";
+const char kStandardInputNeedsOutput[] = "a notes file read from standard input (-) needs -o OUTPUT";
+
+std::string FormatNotBuilt(const std::string &format, const std::string &library) {
+    return "this build cannot write " + format + ": it was built without " + library +
+           " (tsv and csv are always available)";
+}
+
+std::string OutputOverwritesNotes(const std::string &output, const std::string &notes) {
+    return output + ": the output would overwrite the notes file " + notes + "; nothing converted";
+}
+
+std::string ConvertedTo(const std::string &notes, const std::string &output) {
+    return notes + ": converted to " + output;
+}
+
+std::string NothingWritten(const std::string &refusal) { return refusal + "; nothing written"; }
+
+} // namespace quentra::cli

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#include "conversion/messages.h"
+
+#include "conversion/conversion.h"
+#include "conversion/formats/output_formats.h"
+
+#include <cstddef>
+
+namespace quentra {
+
+namespace {
+
+// Each stop's sentence, written once. The message box names the notes file
+// on a line of its own: before the sentence, as its subject, after "File"
+// in double quotes; or at the sentence's end, before its closing mark. The
+// converter's one line follows the file's name and ": ", so it is the
+// sentence alone, begun in lower case. Both forms end with
+// kConversionStopped, the box's on a line of its own after an empty one.
+enum class NamePlace { Subject, End };
+
+struct StopText {
+    Stop stop;
+    NamePlace name;
+    const char *sentence;
+};
+
+constexpr StopText kStopTexts[] = {
+    {Stop::NotNotesFile, NamePlace::Subject, "is not an original EpiData .not-file for data entry notes!"},
+    {Stop::NoEntries, NamePlace::End, "There are no entries in the notes file!"},
+};
+constexpr std::size_t kStopCount = sizeof kStopTexts / sizeof kStopTexts[0];
+
+constexpr char kConversionStopped[] = "Conversion stopped.";
+
+std::size_t IndexOf(Stop stop) {
+    for (std::size_t i = 0; i < kStopCount; ++i)
+        if (kStopTexts[i].stop == stop)
+            return i;
+    return 0;
+}
+
+std::string LineOf(const StopText &text) {
+    std::string line = text.sentence;
+    if (!line.empty() && line[0] >= 'A' && line[0] <= 'Z')
+        line[0] = static_cast<char>(line[0] - 'A' + 'a');
+    return line + " " + kConversionStopped;
+}
+
+// A description of the characters a format cannot hold, for the notice
+// that reports them.
+const char *Unholdable(formats::OutputFormat format) {
+    return format == formats::OutputFormat::Xlsx ? "NUL and control characters" : "NUL";
+}
+
+} // namespace
+
+std::string StopMessage(Stop stop, const std::string &notesFileName) {
+    const StopText &text = kStopTexts[IndexOf(stop)];
+    const std::string sentence = text.sentence;
+    if (text.name == NamePlace::Subject)
+        return "File \"" + notesFileName + "\"\r" + sentence + "\r\r" + kConversionStopped;
+    return sentence.substr(0, sentence.size() - 1) + " \r" + notesFileName + sentence.back() + "\r\r" +
+           kConversionStopped;
+}
+
+const char *StopLine(Stop stop) {
+    // Made once, and kept for the callers' pointers.
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> all;
+        for (const StopText &text : kStopTexts)
+            all.push_back(LineOf(text));
+        return all;
+    }();
+    return lines[IndexOf(stop)].c_str();
+}
+
+const char kOutputIsNotesFileText[] = "The output file is a notes file of this conversion; nothing converted";
+
+std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,
+                                           bool commandLine) {
+    std::vector<std::string> notices;
+    if (report.replaced > 0)
+        notices.push_back(std::to_string(report.replaced) +
+                          (report.replaced == 1 ? " character" : " characters") + " that " +
+                          formats::FormatName(format) + " cannot hold (" + Unholdable(format) +
+                          ") written as U+FFFD");
+    if (report.undefined > 0)
+        notices.push_back(std::to_string(report.undefined) + (report.undefined == 1 ? " byte" : " bytes") +
+                          " that " + report.codePage +
+                          " does not define written as the character of the same number (0x81 as U+0081)");
+    if (report.continuedNotes > 0)
+        notices.push_back(std::to_string(report.continuedNotes) +
+                          (report.continuedNotes == 1 ? " note" : " notes") +
+                          " longer than one cell continued in further note columns");
+    if (!report.defaultCodePage.empty())
+        notices.push_back("bytes above 127 read in code page " + report.defaultCodePage +
+                          ", the default here" + (commandLine ? " (-e names another)" : ""));
+    return notices;
+}
+
+const char kOutOfMemory[] = "Out of memory.";
+
+namespace failure_texts {
+
+const char kFileNotFound[] = "Datei nicht gefunden";
+const char kInvalidFileName[] = "Ung\xC3\xBCltiger Dateiname";
+const char kTooManyOpenFiles[] = "Zu viele ge\xC3\xB6"
+                                 "ffnete Dateien";
+const char kAccessDenied[] = "Dateizugriff verweigert";
+
+std::string OtherFailure(int errorNumber) { return "E/A-Fehler " + std::to_string(errorNumber); }
+
+} // namespace failure_texts
+
+} // namespace quentra

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// The texts the conversion library says to its user, all written in
+// messages.cpp: the stops, the refusal of an output that is a notes file,
+// the notices of a conversion, the failure table and running out of
+// memory. The windows' own texts are theirs, the converter's own
+// cli/messages.h's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quentra {
+
+enum class Stop; // conversion.h
+namespace formats {
+enum class OutputFormat; // formats/output_formats.h
+struct FormatReport;
+} // namespace formats
+
+// The text of a stop: in a message box (lines split by CR), naming the
+// notes file; and in one line that follows the file's name and ": ".
+std::string StopMessage(Stop stop, const std::string &notesFileName);
+const char *StopLine(Stop stop);
+
+// The text of SameFileFailure.
+extern const char kOutputIsNotesFileText[];
+
+// What a conversion to `format` tells beyond its summary, in the words of
+// the converter, one line each: characters written as U+FFFD, bytes the
+// code page does not define, notes continued in further note columns, the
+// code page bytes above 127 were read in by default. The converter puts
+// each after its name and the output's; the window shows them together.
+// `commandLine`: the line on the code page says how to name another.
+std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,
+                                           bool commandLine);
+
+// The report of a failure that escapes a conversion: its memory ran out.
+extern const char kOutOfMemory[];
+
+// The texts of the failure table (platform::FailureText), in UTF-8 on
+// every system, as the file names beside them in a message.
+namespace failure_texts {
+
+extern const char kFileNotFound[];
+extern const char kInvalidFileName[];
+extern const char kTooManyOpenFiles[];
+extern const char kAccessDenied[];
+
+// Every other failure names the system's error number.
+std::string OtherFailure(int errorNumber);
+
+} // namespace failure_texts
+
+} // namespace quentra
