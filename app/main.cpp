@@ -5,7 +5,7 @@
 #include "quentra_version.h"
 #include "unit1.h"
 
-#include "conversion/main_window.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QList>
@@ -56,9 +56,9 @@ std::string UsageProblem(int argc, char *argv[]) {
         }
         if (namesOnly || argument[0] != '-') {
             if (argument[0] == '\0')
-                return "an empty notes file name";
+                return quentra::main_window::kEmptyNotesFileName;
             if (++names > 1)
-                return std::string("a second notes file: ") + argument;
+                return quentra::main_window::SecondNotesFileProblem(argument);
             continue;
         }
         const char *option = argument + (argument[1] == '-' ? 2 : 1); // Qt takes -x and --x alike
@@ -75,7 +75,7 @@ std::string UsageProblem(int argc, char *argv[]) {
         for (const char *flag : kQtFlags)
             known = known || (name == flag && !equals);
         if (!known && name != "qmljsdebugger")
-            return std::string("unknown option: ") + argument;
+            return quentra::main_window::UnknownOptionProblem(argument);
     }
     return std::string();
 }
@@ -173,7 +173,7 @@ void PassHeldMessages() {
 
 // A usage error: what is wrong, then the usage; exit code 2.
 int UsageError(const std::string &problem) {
-    std::fprintf(stderr, "quentra: %s\n", problem.c_str());
+    std::fprintf(stderr, "%s%s\n", quentra::main_window::kUsageErrorStart, problem.c_str());
     std::fputs(kUsage.c_str(), stderr);
     return 2;
 }
@@ -218,10 +218,10 @@ int main(int argc, char *argv[]) {
         ++first;
     const bool nameBad = first < argc && (argv[first][0] == '\0' || (!namesOnly && argv[first][0] == '-'));
     if (nameBad)
-        return UsageError(argv[first][0] == '\0' ? std::string("an empty notes file name")
-                                                 : std::string("unknown option: ") + argv[first]);
+        return UsageError(argv[first][0] == '\0' ? std::string(quentra::main_window::kEmptyNotesFileName)
+                                                 : quentra::main_window::UnknownOptionProblem(argv[first]));
     if (argc - first > 1)
-        return UsageError(std::string("a second notes file: ") + argv[first + 1]);
+        return UsageError(quentra::main_window::SecondNotesFileProblem(argv[first + 1]));
 
     TForm1 Form1;
     QApplication::setWindowIcon(Form1.windowIcon()); // the message boxes' too
