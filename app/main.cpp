@@ -84,13 +84,8 @@ std::string UsageProblem(int argc, char *argv[]) {
 // installed program is started from terminals, SSH sessions and scripts
 // too, where Qt would otherwise end the process with an abort and a text
 // about platform plugins.
-const char kNoDisplay[] = "quentra: %s.\n"
-                          "Start Quentra from a desktop session, over SSH with X forwarding (ssh -X),\n"
-                          "or on a virtual display: xvfb-run -a quentra NOTESFILE (xvfb-run comes with\n"
-                          "Debian's package xvfb). quentra-convert converts without a display.\n";
-
 int NoDisplay(const char *why) {
-    std::fprintf(stderr, kNoDisplay, why);
+    std::fprintf(stderr, quentra::main_window::kNoDisplay, why);
     std::fflush(stderr);
     return 1;
 }
@@ -153,8 +148,8 @@ void StartupMessage(QtMsgType type, const QMessageLogContext &context, const QSt
         gHeld.append({type, QString::fromUtf8(context.category ? context.category : ""), message});
         return;
     }
-    NoDisplay("the display could not be opened to show the window on");
-    std::fputs("What Qt said:\n", stderr);
+    NoDisplay(quentra::main_window::kDisplayNotOpened);
+    std::fprintf(stderr, "%s\n", quentra::main_window::kWhatQtSaid);
     for (const HeldMessage &held : gHeld)
         std::fprintf(stderr, "  %s\n", qPrintable(held.text));
     std::fprintf(stderr, "  %s\n", qPrintable(message));
@@ -188,7 +183,7 @@ int main(int argc, char *argv[]) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("quentra " QUENTRA_VERSION "\n", stdout);
+            std::printf("%s\n", quentra::main_window::kVersionText);
             return 0;
         }
     }
@@ -198,7 +193,7 @@ int main(int argc, char *argv[]) {
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     if (DisplayMissing(argc, argv))
-        return NoDisplay("there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are empty)");
+        return NoDisplay(quentra::main_window::kDisplayEmpty);
 #endif
     gQtHandler = qInstallMessageHandler(StartupMessage);
     QApplication application(argc, argv); // takes Qt's own options out of argv

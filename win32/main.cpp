@@ -62,7 +62,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
             return 0;
         }
         if (std::strcmp(argument, "--version") == 0) {
-            dialogs.ShowBox(nullptr, "quentra " QUENTRA_VERSION, kApplicationTitle, MB_OK);
+            dialogs.ShowBox(nullptr, quentra::main_window::kVersionText, kApplicationTitle, MB_OK);
             return 0;
         }
         // A usage error says what is wrong ahead of the help.

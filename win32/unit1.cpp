@@ -192,7 +192,7 @@ TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
     if (!handle_) {
         const DWORD error = GetLastError();
         DeleteFonts();
-        throw std::runtime_error("The main window cannot be created (" + std::to_string(error) + ")");
+        throw std::runtime_error(main_window::WindowNotCreatedMessage(error));
     }
     CreateControls();
     DragAcceptFiles(handle_, TRUE);

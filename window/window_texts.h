@@ -44,12 +44,33 @@ inline constexpr char kUsage[] =
     "  --help     show this help and exit\r"
     "  --version  show the version and exit\r";
 
+// The answer to `quentra --version`.
+inline constexpr char kVersionText[] = "quentra " QUENTRA_VERSION;
+
 // What is wrong with the arguments of `quentra`, told as "quentra: " and
 // the problem, then the help.
 inline constexpr char kUsageErrorStart[] = "quentra: ";
 inline constexpr char kEmptyNotesFileName[] = "an empty notes file name";
 std::string UnknownOptionProblem(const std::string &option);
 std::string SecondNotesFileProblem(const std::string &name);
+
+// What the Qt program tells on its standard error when there is no display
+// to show the window on (the installed program is started from terminals,
+// SSH sessions and scripts too): kNoDisplay with the reason for "%s", and,
+// when Qt could not open the display, what Qt said after it.
+inline constexpr char kNoDisplay[] =
+    "quentra: %s.\n"
+    "Start Quentra from a desktop session, over SSH with X forwarding (ssh -X),\n"
+    "or on a virtual display: xvfb-run -a quentra NOTESFILE (xvfb-run comes with\n"
+    "Debian's package xvfb). quentra-convert converts without a display.\n";
+inline constexpr char kDisplayEmpty[] =
+    "there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are empty)";
+inline constexpr char kDisplayNotOpened[] = "the display could not be opened to show the window on";
+inline constexpr char kWhatQtSaid[] = "What Qt said:";
+
+// The failure of the Win32 window that the system would not create, with
+// the system's failure number.
+std::string WindowNotCreatedMessage(unsigned long failure);
 
 // The message for a file dialog that did not open on `name`, or refused
 // it (with the dialog's failure number): what the window does instead.
