@@ -5,7 +5,7 @@
 #include "quentra_version.h"
 #include "unit1.h"
 
-#include "conversion/main_window.h"
+#include "window/main_window.h"
 
 #include <QApplication>
 #include <QList>
@@ -56,9 +56,9 @@ std::string UsageProblem(int argc, char *argv[]) {
         }
         if (namesOnly || argument[0] != '-') {
             if (argument[0] == '\0')
-                return "an empty notes file name";
+                return quentra::main_window::kEmptyNotesFileName;
             if (++names > 1)
-                return std::string("a second notes file: ") + argument;
+                return quentra::main_window::SecondNotesFileProblem(argument);
             continue;
         }
         const char *option = argument + (argument[1] == '-' ? 2 : 1); // Qt takes -x and --x alike
@@ -75,7 +75,7 @@ std::string UsageProblem(int argc, char *argv[]) {
         for (const char *flag : kQtFlags)
             known = known || (name == flag && !equals);
         if (!known && name != "qmljsdebugger")
-            return std::string("unknown option: ") + argument;
+            return quentra::main_window::UnknownOptionProblem(argument);
     }
     return std::string();
 }
@@ -84,13 +84,8 @@ std::string UsageProblem(int argc, char *argv[]) {
 // installed program is started from terminals, SSH sessions and scripts
 // too, where Qt would otherwise end the process with an abort and a text
 // about platform plugins.
-const char kNoDisplay[] = "quentra: %s.\n"
-                          "Start Quentra from a desktop session, over SSH with X forwarding (ssh -X),\n"
-                          "or on a virtual display: xvfb-run -a quentra NOTESFILE (xvfb-run comes with\n"
-                          "Debian's package xvfb). quentra-convert converts without a display.\n";
-
 int NoDisplay(const char *why) {
-    std::fprintf(stderr, kNoDisplay, why);
+    std::fprintf(stderr, quentra::main_window::kNoDisplay, why);
     std::fflush(stderr);
     return 1;
 }
@@ -153,8 +148,8 @@ void StartupMessage(QtMsgType type, const QMessageLogContext &context, const QSt
         gHeld.append({type, QString::fromUtf8(context.category ? context.category : ""), message});
         return;
     }
-    NoDisplay("the display could not be opened to show the window on");
-    std::fputs("What Qt said:\n", stderr);
+    NoDisplay(quentra::main_window::kDisplayNotOpened);
+    std::fprintf(stderr, "%s\n", quentra::main_window::kWhatQtSaid);
     for (const HeldMessage &held : gHeld)
         std::fprintf(stderr, "  %s\n", qPrintable(held.text));
     std::fprintf(stderr, "  %s\n", qPrintable(message));
@@ -173,7 +168,7 @@ void PassHeldMessages() {
 
 // A usage error: what is wrong, then the usage; exit code 2.
 int UsageError(const std::string &problem) {
-    std::fprintf(stderr, "quentra: %s\n", problem.c_str());
+    std::fprintf(stderr, "%s%s\n", quentra::main_window::kUsageErrorStart, problem.c_str());
     std::fputs(kUsage.c_str(), stderr);
     return 2;
 }
@@ -188,7 +183,7 @@ int main(int argc, char *argv[]) {
             return 0;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("quentra " QUENTRA_VERSION "\n", stdout);
+            std::printf("%s\n", quentra::main_window::kVersionText);
             return 0;
         }
     }
@@ -198,7 +193,7 @@ int main(int argc, char *argv[]) {
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     if (DisplayMissing(argc, argv))
-        return NoDisplay("there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are empty)");
+        return NoDisplay(quentra::main_window::kDisplayEmpty);
 #endif
     gQtHandler = qInstallMessageHandler(StartupMessage);
     QApplication application(argc, argv); // takes Qt's own options out of argv
@@ -218,10 +213,10 @@ int main(int argc, char *argv[]) {
         ++first;
     const bool nameBad = first < argc && (argv[first][0] == '\0' || (!namesOnly && argv[first][0] == '-'));
     if (nameBad)
-        return UsageError(argv[first][0] == '\0' ? std::string("an empty notes file name")
-                                                 : std::string("unknown option: ") + argv[first]);
+        return UsageError(argv[first][0] == '\0' ? std::string(quentra::main_window::kEmptyNotesFileName)
+                                                 : quentra::main_window::UnknownOptionProblem(argv[first]));
     if (argc - first > 1)
-        return UsageError(std::string("a second notes file: ") + argv[first + 1]);
+        return UsageError(quentra::main_window::SecondNotesFileProblem(argv[first + 1]));
 
     TForm1 Form1;
     QApplication::setWindowIcon(Form1.windowIcon()); // the message boxes' too

@@ -2,8 +2,8 @@
 #include "unit1.h"
 
 #include "conversion/formats/text.h"
-#include "conversion/main_window.h"
 #include "conversion/platform.h"
+#include "window/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,39 +33,23 @@ QString FromEightBit(const std::string &fileName) {
     return QFile::decodeName(QByteArray::fromStdString(fileName));
 }
 
-// A file name as the file dialogs show it: as the labels show it (a name
-// that is not UTF-8 decoded from Windows-1252), since Qt's dialogs take
-// text only, and the replacement characters of Qt's own decoding name no
-// file.
-QString DialogText(const std::string &fileName) {
-#ifdef _WIN32
-    return FromEightBit(fileName);
-#else
-    return QString::fromStdString(quentra::formats::DisplayText(fileName));
-#endif
-}
-
-// The name that a dialog offered as `offered` (by DialogText) gives back as
+// The name that a dialog offered as `offered` (by DisplayText) gives back as
 // `chosen`, in the platform's 8-bit form: what the dialog left as offered
 // (the whole name, or all but the extension that an entry swapped) keeps
 // the offered name's bytes; only the rest is the text's own.
 std::string EightBitOf(const QString &chosen, const std::string &offered) {
-#ifndef _WIN32
-    if (!quentra::formats::IsValidUtf8(offered)) {
-        // Decoded from Windows-1252, a byte at a time.
-        QString shown;
-        std::size_t kept = 0;
-        for (; kept < offered.size(); ++kept) {
-            const QString next = shown + DialogText(offered.substr(kept, 1));
-            if (!chosen.startsWith(next))
-                break;
-            shown = next;
-        }
-        return offered.substr(0, kept) + EightBit(chosen.mid(shown.size()));
+    if (quentra::formats::IsValidUtf8(offered))
+        return EightBit(chosen); // the dialog shows it as it is
+    // Decoded from Windows-1252, a byte at a time.
+    QString shown;
+    std::size_t kept = 0;
+    for (; kept < offered.size(); ++kept) {
+        const QString next = shown + DisplayText(offered.substr(kept, 1), false);
+        if (!chosen.startsWith(next))
+            break;
+        shown = next;
     }
-#endif
-    (void)offered; // the dialog shows it as it is
-    return EightBit(chosen);
+    return offered.substr(0, kept) + EightBit(chosen.mid(shown.size()));
 }
 
 // "name (pattern)", as Qt's file dialog takes a filter entry.
@@ -123,15 +107,11 @@ void CentreOnScreen(QWidget &box) {
 
 } // namespace
 
-QString DisplayText(const std::string &text) {
-#ifdef _WIN32
-    QString shown = QString::fromLocal8Bit(QByteArray::fromStdString(text));
-#else
+QString DisplayText(const std::string &text, bool lineBreaks) {
     // Notes files come from Windows: text that is not UTF-8 is read in the
     // Windows Western code page rather than shown as replacement characters.
     QString shown = QString::fromStdString(quentra::formats::DisplayText(text));
-#endif
-    return shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lineBreaks ? shown.replace(QLatin1Char('\r'), QLatin1Char('\n')) : shown;
 }
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent) {
@@ -167,12 +147,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     OpenDialog1->setFileMode(QFileDialog::AnyFile); // a name that does not exist is taken too
     QStringList openFilters;
     for (const main_window::FilterEntry &entry : main_window::kOpenFilter)
-#ifdef _WIN32
-        openFilters << NameFilter(entry.name, entry.pattern);
-#else
         // "*.*" would skip names without a dot.
         openFilters << NameFilter(entry.name, std::string(entry.pattern) == "*.*" ? "*" : entry.pattern);
-#endif
     OpenDialog1->setNameFilters(openFilters);
     OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
 
@@ -222,7 +198,7 @@ void TForm1::Button1Click() {
     Handle([this] {
         const std::string offered = choice_.NotesFileName();
         if (!offered.empty())
-            OpenDialog1->selectFile(DialogText(offered)); // the last choice is offered again
+            OpenDialog1->selectFile(DisplayText(offered, false)); // the last choice is offered again
         std::optional<std::string> chosen;
         if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty())
             chosen = EightBitOf(QDir::toNativeSeparators(OpenDialog1->selectedFiles().first()), offered);
@@ -238,8 +214,8 @@ void TForm1::Button2Click() {
         // in another folder takes the dialog there, so that confirming it
         // keeps it.
         const std::string offered = choice_.OutputFileName();
-        SaveDialog1->setDirectory(DialogText(choice_.NotesFolder()));
-        SaveDialog1->selectFile(DialogText(offered));
+        SaveDialog1->setDirectory(DisplayText(choice_.NotesFolder(), false));
+        SaveDialog1->selectFile(DisplayText(offered, false));
         // The entry of the current format: the first one for the proposal.
         const main_window::SaveEntry &current = main_window::SaveEntryOf(choice_.OutputFormat());
         SaveDialog1->selectNameFilter(NameFilter(current.name, current.pattern));
@@ -282,14 +258,9 @@ std::vector<std::string> DraggedFiles(const QMimeData *data) {
     std::vector<std::string> names;
     if (data && data->hasUrls())
         for (const QUrl &url : data->urls())
-            if (url.isLocalFile()) {
-#ifdef _WIN32
-                names.push_back(EightBit(QDir::toNativeSeparators(url.toLocalFile())));
-#else
+            if (url.isLocalFile())
                 names.push_back(
                     QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
-#endif
-            }
     return names;
 }
 

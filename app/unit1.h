@@ -3,9 +3,9 @@
 // accepting or changing the output file, converting, and exiting.
 #pragma once
 
-#include "conversion/conversion_run.h"
-#include "conversion/file_choice.h"
 #include "ui_unit1.h"
+#include "window/conversion_run.h"
+#include "window/file_choice.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -73,6 +73,10 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
     QAction *copySummary_; // Label8's menu entry and Ctrl+C
 };
 
-// A text of the conversion (8-bit, CRs as line breaks) as the window shows
-// it.
-QString DisplayText(const std::string &text);
+// A text of the conversion (8-bit) as the window shows it: the library's
+// DisplayText (UTF-8 as it is, any other text in Windows-1252) as a
+// QString. With `lineBreaks` each CR starts a new line (messages, the
+// summary); without, a CR stays a character: a file name offered to a
+// dialog, which takes text only (the replacement characters of Qt's own
+// decoding would name no file), and gives the bytes back (EightBitOf).
+QString DisplayText(const std::string &text, bool lineBreaks = true);

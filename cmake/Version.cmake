@@ -37,13 +37,3 @@ function(quentra_manual_page page)
   add_custom_target(manual-${page} ALL DEPENDS ${made}.gz)
   install(FILES ${made}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()
-
-# The Qt window's caption is written in its form (app/unit1.ui), which
-# cannot take the version from here: a caption other than "Quentra
-# MAJOR.MINOR" stops the build.
-file(STRINGS ${PROJECT_SOURCE_DIR}/app/unit1.ui quentra_caption REGEX "<string>Quentra [0-9.]+</string>")
-if(quentra_caption AND NOT quentra_caption MATCHES
-   "<string>Quentra ${PROJECT_VERSION_MAJOR}\\.${PROJECT_VERSION_MINOR}</string>")
-  message(FATAL_ERROR "app/unit1.ui: the window's caption is not "
-    "\"Quentra ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}\": ${quentra_caption}")
-endif()

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/conversion_run.h"
 #include "conversion/platform.h"
 #include "conversion/replacing_output.h"
 #include "tests/test_support.h"
+#include "window/conversion_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/file_choice.h"
-#include "conversion/main_window.h"
 #include "test_support.h"
+#include "window/file_choice.h"
+#include "window/main_window.h"
 
 #include <gtest/gtest.h>
 

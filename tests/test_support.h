@@ -2,8 +2,8 @@
 // Helpers shared by the conversion tests.
 #pragma once
 
-#include "conversion/conversion_run.h"
 #include "conversion/platform.h"
+#include "window/conversion_run.h"
 
 #include <gtest/gtest.h>
 

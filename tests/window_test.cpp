@@ -4,7 +4,7 @@
 
 #include "unit1.h"
 
-#include "conversion/main_window.h"
+#include "window/main_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -5,9 +5,9 @@
 #include "quentra_version.h"
 #include "unit1.h"
 
-#include "conversion/main_window.h"
 #include "conversion/platform.h"
 #include "conversion/wide_names_win32.h"
+#include "window/main_window.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -62,19 +62,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
             return 0;
         }
         if (std::strcmp(argument, "--version") == 0) {
-            dialogs.ShowBox(nullptr, "quentra " QUENTRA_VERSION, kApplicationTitle, MB_OK);
+            dialogs.ShowBox(nullptr, quentra::main_window::kVersionText, kApplicationTitle, MB_OK);
             return 0;
         }
         // A usage error says what is wrong ahead of the help.
         std::string problem;
         if (argument[0] == '\0')
-            problem = "an empty notes file name";
+            problem = quentra::main_window::kEmptyNotesFileName;
         else if (argument[0] == '-' && argument[1] != '\0')
-            problem = std::string("unknown option: ") + argument;
+            problem = quentra::main_window::UnknownOptionProblem(argument);
         else if (notesFile)
-            problem = std::string("a second notes file: ") + argument;
+            problem = quentra::main_window::SecondNotesFileProblem(argument);
         if (!problem.empty()) {
-            const std::string text = "quentra: " + problem + "\r\r" + quentra::main_window::kUsage;
+            const std::string text =
+                quentra::main_window::kUsageErrorStart + problem + "\r\r" + quentra::main_window::kUsage;
             dialogs.ShowBox(nullptr, text.c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
             return 2;
         }

@@ -127,16 +127,12 @@ struct FileDialog {
     OPENFILENAMEW settings{};
 };
 
-// The message for a file dialog that did not open on a name, or refused
-// it: what the window does instead.
-std::string DialogRefusedMessage(const std::string &name, DWORD failure, const char *instead) {
-    return "The file dialog cannot show\r" + name + "\r(its failure " + std::to_string(failure) + "). " +
-           instead;
-}
-
-// A text of the conversion as a control shows it: a NUL byte would end the
-// text there, so it is shown as a space.
-std::string Displayed(std::string text) {
+// A text of the conversion as the window shows it. The Qt window shows the
+// library's formats::DisplayText; this one keeps the bytes for the wide
+// functions to read in the system code page (see Shown and FromCodePage),
+// as the data-entry program wrote them, and only shows a NUL byte, which
+// would end the text there, as a space.
+std::string DisplayText(std::string text) {
     for (char &c : text)
         if (c == '\0')
             c = ' ';
@@ -196,7 +192,7 @@ TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
     if (!handle_) {
         const DWORD error = GetLastError();
         DeleteFonts();
-        throw std::runtime_error("The main window cannot be created (" + std::to_string(error) + ")");
+        throw std::runtime_error(main_window::WindowNotCreatedMessage(error));
     }
     CreateControls();
     DragAcceptFiles(handle_, TRUE);
@@ -416,8 +412,8 @@ void TForm1::Button1Click() {
     // takes) changes nothing, as Cancel does, and says so.
     if (!confirmed)
         if (const DWORD failure = dialogs_.DialogFailure())
-            ShowMessage(
-                DialogRefusedMessage(choice_.NotesFileName(), failure, "The notes file stays as it is."));
+            ShowMessage(main_window::DialogRefusedMessage(choice_.NotesFileName(), failure,
+                                                          main_window::kNotesFileKept));
     choice_.TakeNotesFile(*this, open.Result(confirmed));
 }
 
@@ -442,8 +438,8 @@ void TForm1::Button2Click() {
     // so.
     if (!confirmed)
         if (const DWORD failure = dialogs_.DialogFailure())
-            ShowMessage(DialogRefusedMessage(choice_.OutputFileName(), failure,
-                                             "The output file is kept as proposed."));
+            ShowMessage(main_window::DialogRefusedMessage(choice_.OutputFileName(), failure,
+                                                          main_window::kOutputFileKept));
     const DWORD entry = save.settings.nFilterIndex;
     choice_.TakeOutputFile(*this, save.Result(confirmed),
                            entry >= 1 && entry <= main_window::kSaveFilter.size()
@@ -460,7 +456,7 @@ void TForm1::CopySummary() {
     if (summary_.empty() || !OpenClipboard(handle_))
         return;
     // 8-bit text in the system code page, with Windows' line breaks.
-    const std::string text = main_window::ClipboardText(Displayed(summary_), "\r\n");
+    const std::string text = main_window::ClipboardText(DisplayText(summary_), "\r\n");
     if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1)) {
         std::memcpy(GlobalLock(memory), text.c_str(), text.size() + 1);
         GlobalUnlock(memory);
@@ -567,16 +563,16 @@ void TForm1::ShowCaption(HWND label, const std::string &text) {
 
 void TForm1::SetSummary(const std::string &text) {
     summary_ = text;
-    SetWindowTextW(Label8, FromCodePage(Displayed(text)).c_str());
+    SetWindowTextW(Label8, FromCodePage(DisplayText(text)).c_str());
     UpdateWindow(Label8); // on screen before the output file is written
 }
 
 void TForm1::ShowMessage(const std::string &text) {
-    dialogs_.ShowBox(handle_, Displayed(text).c_str(), kApplicationTitle, MB_OK);
+    dialogs_.ShowBox(handle_, DisplayText(text).c_str(), kApplicationTitle, MB_OK);
 }
 
 void TForm1::ReportFailure(const std::string &text) {
-    dialogs_.ShowBox(handle_, Displayed(text).c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
+    dialogs_.ShowBox(handle_, DisplayText(text).c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
 }
 
 void TForm1::MoveFocus(quentra::Button button) {

@@ -7,9 +7,9 @@
 // system code page, is shown in that code page.
 #pragma once
 
-#include "conversion/conversion_run.h"
-#include "conversion/file_choice.h"
-#include "conversion/main_window.h"
+#include "window/conversion_run.h"
+#include "window/file_choice.h"
+#include "window/main_window.h"
 
 // windows.h first: the other system headers build on it.
 #include <windows.h>

@@ -11,11 +11,11 @@
 // Built with -fsanitize=fuzzer this is a libFuzzer target; otherwise it is
 // linked with replay_main.cpp and runs given inputs once each.
 
-#include "conversion/conversion_run.h"
 #include "conversion/platform.h"
 #include "tests/conversion_properties.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_parser.h"
+#include "window/conversion_run.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // chunking still shows.
 #pragma once
 
-#include "conversion/conversion_run.h"
+#include "window/conversion_run.h"
 
 #include <algorithm>
 #include <array>

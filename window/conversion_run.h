@@ -64,8 +64,4 @@ class ConversionRun {
     NotesConversion conversion_;
 };
 
-// The window's messages for a choice that is missing.
-extern const char kSpecifyNotesAndOutputMessage[];
-extern const char kSpecifyOutputMessage[];
-
 } // namespace quentra

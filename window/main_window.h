@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // What the two main windows (Qt and Win32) share, outside either toolkit:
-// the texts they show, the layout of their controls, the settings of their
-// file dialogs and how a failure that escapes a handler is reported. Each
-// window only turns these into its toolkit's calls.
+// the layout of their controls, the settings of their file dialogs and how
+// a failure that escapes a handler is reported; their texts are in
+// window_texts.h. Each window only turns these into its toolkit's calls.
 #pragma once
 
 #include "conversion/formats/output_formats.h"
-#include "quentra_version.h"
+#include "window/window_texts.h"
 
 #include <array>
 #include <functional>
@@ -15,11 +15,6 @@
 
 namespace quentra {
 namespace main_window {
-
-// The caption of the window (the major and minor version), and the
-// application title that captions every message box.
-inline constexpr char kFormCaption[] = "Quentra " QUENTRA_VERSION_MAJOR_MINOR;
-inline constexpr char kApplicationTitle[] = "Quentra";
 
 // The client area and the place of the window's frame.
 inline constexpr int kLeft = 135;
@@ -61,8 +56,6 @@ inline constexpr std::array<Control, 8> kControls{{
     {"Button4", ControlKind::Button, 190, 315, 101, 35, "&Exit", 13, Face::SansSerif},
 }};
 
-// The control of that name in kControls.
-const Control &ControlNamed(const std::string &name);
 // The title (Label7's caption).
 inline const char *TitleText() { return kControls[0].caption; }
 
@@ -72,13 +65,10 @@ struct FilterEntry {
     const char *pattern;
 };
 
-inline constexpr char kOpenDialogTitle[] = "read EpiData .not file";
 // The first entry is preselected. "*.not*" lists study.not, and also
 // study.notes or study.not.bak.
 inline constexpr std::array<FilterEntry, 2> kOpenFilter{
     {{"EpiData .not file", "*.not*"}, {"all files", "*.*"}}};
-
-inline constexpr char kSaveDialogTitle[] = "output file";
 
 // An entry of the save dialog and the format it writes.
 struct SaveEntry {
@@ -132,21 +122,6 @@ inline std::string ClipboardText(const std::string &summary, const char *lineBre
     return WithLineBreaks(summary, lineBreak);
 }
 
-// The program's help, for `quentra --help` and a usage error (told after
-// what is wrong); a CR starts a new line.
-inline constexpr char kUsage[] =
-    "Usage: quentra [NOTESFILE]\r"
-    "Converts an EpiData notes file (.not) into a tab-delimited text file, in a window;\r"
-    "its save dialog also writes an Excel workbook, CSV, a Stata or an SPSS dataset.\r"
-    "NOTESFILE is taken as if chosen with the button \"EpiData notes file\".\r"
-    "\r"
-    "  --help     show this help and exit\r"
-    "  --version  show the version and exit\r";
-// The context menu of the summary.
-inline constexpr char kCopyCommand[] = "Copy";
-
-// The text of the report for a failure that escapes a handler.
-inline constexpr char kOutOfMemory[] = "Out of memory.";
 // Runs `work`; what escapes it is caught and its report text given back:
 // the failure's text with its full stop (FailureReportText), or "Out of
 // memory.". Nothing when `work` ended normally.

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/conversion_run.h"
+#include "window/conversion_run.h"
 
 #include "conversion/platform.h"
+#include "window/window_texts.h"
 
 namespace quentra {
-
-const char kSpecifyNotesAndOutputMessage[] = "Specify EpiData notes file and output file!";
-const char kSpecifyOutputMessage[] = "Specify output file!";
 
 namespace {
 
@@ -23,12 +21,12 @@ std::string ToSentence(std::string notice) {
 RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFileName,
                           const std::string &outputFileName, const OutputOptions &options) {
     if (window.Caption(Label::Label5).empty()) {
-        window.ShowMessage(kSpecifyNotesAndOutputMessage);
+        window.ShowMessage(main_window::kSpecifyNotesAndOutputMessage);
         window.MoveFocus(Button::Button1);
         return RunEnd::NotReady;
     }
     if (window.Caption(Label::Label6).empty()) {
-        window.ShowMessage(kSpecifyOutputMessage);
+        window.ShowMessage(main_window::kSpecifyOutputMessage);
         window.MoveFocus(Button::Button2);
         return RunEnd::NotReady;
     }

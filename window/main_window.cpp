@@ -1,22 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/main_window.h"
+#include "window/main_window.h"
 
 #include "conversion/file_names.h"
 #include "conversion/platform.h"
 
 #include <exception>
 #include <new>
-#include <stdexcept>
 
 namespace quentra {
 namespace main_window {
-
-const Control &ControlNamed(const std::string &name) {
-    for (const Control &control : kControls)
-        if (name == control.name)
-            return control;
-    throw std::logic_error("no control " + name);
-}
 
 const SaveEntry &SaveEntryOf(formats::OutputFormat format) { return kSaveFilter[SaveEntryIndex(format)]; }
 

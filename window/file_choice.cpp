@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/file_choice.h"
+#include "window/file_choice.h"
 
 #include "conversion/file_names.h"
-#include "conversion/main_window.h"
 #include "conversion/platform.h"
+#include "window/main_window.h"
+#include "window/window_texts.h"
 
 #include <utility>
 
 namespace quentra {
-
-const char kSpecifyNotesFileMessage[] = "Specify the EpiData notes file!";
 
 void FileChoice::TakeNotesFile(MainWindowOperations &window, const std::optional<std::string> &chosen) {
     if (chosen)
@@ -31,7 +30,7 @@ void FileChoice::TakeNotesFile(MainWindowOperations &window, const std::optional
 bool FileChoice::MayChooseOutputFile(MainWindowOperations &window) {
     if (!outputFileName_.empty())
         return true;
-    window.ShowMessage(kSpecifyNotesFileMessage);
+    window.ShowMessage(main_window::kSpecifyNotesFileMessage);
     window.MoveFocus(Button::Button1);
     return false;
 }

@@ -6,8 +6,8 @@
 // drawing and the message box.
 #pragma once
 
-#include "conversion/conversion_run.h"
 #include "conversion/formats/output_formats.h"
+#include "window/conversion_run.h"
 
 #include <optional>
 #include <string>
@@ -21,8 +21,6 @@ class MainWindowOperations : public WindowOperations {
     // Sets what Label5 (the notes file) or Label6 (the output file) shows.
     virtual void SetCaption(Label label, const std::string &text) = 0;
 };
-
-extern const char kSpecifyNotesFileMessage[];
 
 // The four path strings, 8-bit text as the platform's file functions take
 // them, empty until a notes file is taken.
