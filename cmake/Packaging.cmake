@@ -16,14 +16,16 @@ set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
 # The publisher of the Windows installers, and the address that Apps &
 # Features links to for help; example.org is a placeholder until the project
-# has a home (the README lists every file that names it).
+# has a home (docs/releasing.md lists every file that names it).
 set(QUENTRA_HOMEPAGE "https://quentra.example.org/" CACHE STRING "The project's web page")
 
 if(WIN32)
-  # The texts beside the programs, with CR LF line ends: the README, the
-  # licence, the converter's manual as plain text, and the notices of the
-  # libraries linked into the programs. The manual is rendered in UTF-8,
-  # as README.txt is, without hyphenation.
+  # The texts beside the programs, with CR LF line ends: the user guide as
+  # README.txt (plain text for Notepad; README.md is Markdown for the
+  # source's readers), the licence, the converter's manual as plain text,
+  # and the notices of the libraries linked into the programs. The sources
+  # keep LF, as every text in git does; the manual is rendered in UTF-8,
+  # without hyphenation.
   set(texts ${PROJECT_BINARY_DIR}/package-texts)
   set(crlf ${PROJECT_SOURCE_DIR}/cmake/crlf.cmake)
   find_program(QUENTRA_GROFF groff REQUIRED)
@@ -32,7 +34,7 @@ if(WIN32)
     COMMAND ${QUENTRA_GROFF} -man -rHY=0 -Tutf8 -P-cbou ${texts}/quentra-convert.1 > ${texts}/quentra-convert.plain
     DEPENDS ${texts}/quentra-convert.1)
   set(windows_texts)
-  foreach(pair IN ITEMS "${PROJECT_SOURCE_DIR}/README.md|README.txt"
+  foreach(pair IN ITEMS "${PROJECT_SOURCE_DIR}/docs/user-guide.txt|README.txt"
                         "${PROJECT_SOURCE_DIR}/LICENSE|LICENSE.txt"
                         "${texts}/quentra-convert.plain|quentra-convert.txt"
                         "${PROJECT_SOURCE_DIR}/packaging/windows/THIRD-PARTY-NOTICES.txt|THIRD-PARTY-NOTICES.txt")

@@ -22,7 +22,7 @@ function(quentra_unpack archive sha256 folder out_dir)
   set(path ${QUENTRA_THIRD_PARTY_DIR}/${archive})
   if(NOT EXISTS ${path})
     message(FATAL_ERROR "${path} not found: QUENTRA_THIRD_PARTY_DIR must name the folder of the "
-                        "pinned source archives (see the README, \"Every format on Windows\")")
+                        "pinned source archives (see docs/cross-building.md, \"Every format on Windows\")")
   endif()
   file(SHA256 ${path} actual)
   if(NOT actual STREQUAL sha256)

@@ -8,7 +8,7 @@
 # functions, full RELRO, BIND_NOW) and the documentation must be in
 # /usr/share/doc/quentra; lintian --pedantic -I on the source and the binary
 # packages says nothing but what debian/source/lintian-overrides or the
-# README explains. With --twice the package is built once more, from
+# docs/releasing.md explains. With --twice the package is built once more, from
 # another folder and without the tests, and both builds' packages must be
 # the same bytes (dates clamped to SOURCE_DATE_EPOCH, paths mapped away).
 # Then the package is installed with `apt-get install ./quentra_*.deb` into a

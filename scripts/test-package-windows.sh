@@ -4,6 +4,8 @@
 # the installer for administrators installs silently (msiexec /qn) into
 # Program Files\Quentra with a Start-menu shortcut, an Apps & Features entry
 # (with its folder, help link and size) and the .not association; the
+# README.txt beside the programs is the plain-text user guide (CR LF, lines
+# of 80 characters at most, no Markdown image link); the
 # installed quentra-convert.exe converts a notes file to the expected bytes;
 # `wine start NOTESFILE` opens quentra.exe with the file taken (on Xvfb,
 # converted by keyboard); the silent uninstall leaves no file and no
@@ -87,6 +89,19 @@ converter_converts() {
         fail "$2: quentra-convert.exe did not convert $(basename "$notes") to the expected bytes"
     fi
 }
+# README.txt in FOLDER is the plain-text user guide, made to be read in
+# Notepad: CR LF at every line's end, no line over 80 characters, no
+# Markdown image link.
+user_guide_plain() {
+    local guide=$1/README.txt bad=0
+    [ "$(grep -c $'\r$' "$guide")" = "$(wc -l <"$guide")" ] || { fail "$2: README.txt has lines without CR LF"; bad=1; }
+    local long
+    long=$(tr -d '\r' <"$guide" | LC_ALL=C.UTF-8 awk 'length > 80 { print "line " FNR ", " length }' | head -3 | tr '\n' ' ')
+    [ -z "$long" ] || { fail "$2: README.txt has lines over 80 characters: $long"; bad=1; }
+    ! grep -q -F '![' "$guide" || { fail "$2: README.txt holds a Markdown image link"; bad=1; }
+    [ "$(head -n 1 "$guide")" = $'Quentra\r' ] || { fail "$2: README.txt is not the user guide"; bad=1; }
+    [ $bad = 1 ] || ok "$2: README.txt is the plain-text user guide, CR LF, lines of 80 at most"
+}
 # Waits for a visible window of that exact title; prints its id.
 window() {
     local id deadline=$((SECONDS + 60))
@@ -147,6 +162,7 @@ for file in quentra.exe quentra-convert.exe README.txt LICENSE.txt quentra-conve
     [ -f "$installed/$file" ] || fail "Program Files\\Quentra\\$file is missing"
 done
 [ -z "$(find "$installed" -name '*.1*')" ] || fail "a Unix manual page was installed"
+user_guide_plain "$installed" installer
 # Each program's manifest: per-monitor (v2) DPI awareness, and Windows 10
 # and 11 among the versions supported.
 for program in quentra.exe quentra-convert.exe; do
@@ -228,6 +244,7 @@ for text in README.txt LICENSE.txt quentra-convert.txt THIRD-PARTY-NOTICES.txt; 
     # Every line ends in CR LF.
     [ "$(grep -c $'\r$' "$work/zip/$text")" = "$(wc -l <"$work/zip/$text")" ] || fail "$text has lines without CR LF"
 done
+user_guide_plain "$work/zip" zip
 converter_converts "$work/zip" zip
 window_converts "zip quentra.exe" wine "$work/zip/quentra.exe"
 
@@ -243,6 +260,7 @@ setup_installed() {
         uninstall.exe; do
         [ -f "$folder/$file" ] || fail "setup: $file is missing"
     done
+    user_guide_plain "$folder" setup
     [ -f "$user_shortcut" ] && ok "setup: the user's Start-menu shortcut" || fail "setup: no Start-menu shortcut"
     local user_classes='HKCU\Software\Classes'
     [ "$(reg_value "$user_classes\\.not")" = Quentra.NotesFile ] || fail "setup: .not is not the user's Quentra.NotesFile"

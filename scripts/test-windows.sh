@@ -14,9 +14,9 @@
 # them, and checked letter for letter against the text as written.
 # Needs the Linux build in build/ (scripts/test.sh makes it), or in the
 # folder that QUENTRA_LINUX_BUILD names. QUENTRA_THIRD_PARTY_DIR names the
-# folder of the pinned libxlsxwriter and ReadStat source archives (see the
-# README); without it the Windows build writes tsv and csv only, and only
-# those are compared (under CI=true it must be given).
+# folder of the pinned libxlsxwriter and ReadStat source archives (see
+# docs/cross-building.md); without it the Windows build writes tsv and csv
+# only, and only those are compared (under CI=true it must be given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 googletest cmake ninja-build \

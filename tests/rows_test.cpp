@@ -168,6 +168,73 @@ TEST(RowsTest, ManyRowsAcrossPiecesComeInFileOrder) {
         }
 }
 
+// The row store keeps a row's time, record and field lengths in a byte
+// each, 255 marking a row kept whole apart: columns of 254, 255 and 256
+// bytes, alone and together, between short rows, in both modes.
+struct BoundaryCase {
+    const char *name;
+    bool keyMode;
+    std::string time, record, field;
+};
+
+TEST(RowsTest, ColumnsAroundTheByteLengthBoundary) {
+    const std::string t254(254, 't'), t255(255, 't'), t256(256, 't');
+    // Record numbers of 254 to 256 digits: zeros ahead of 17.
+    const std::string r254 = std::string(252, '0') + "17", r255 = std::string(253, '0') + "17",
+                      r256 = std::string(254, '0') + "17";
+    const std::string k254(254, 'k'), k255(255, 'k'), k256(256, 'k');
+    const std::string f254(254, 'F'), f255(255, 'F'), f256(256, 'F');
+    const BoundaryCase cases[] = {
+        {"time of 254", false, t254, "17", "F"},       {"time of 255", false, t255, "17", "F"},
+        {"time of 256", false, t256, "17", "F"},       {"record of 254", false, "t", r254, "F"},
+        {"record of 255", false, "t", r255, "F"},      {"record of 256", false, "t", r256, "F"},
+        {"key value of 254", true, "t", k254, "F"},    {"key value of 255", true, "t", k255, "F"},
+        {"key value of 256", true, "t", k256, "F"},    {"field of 254", false, "t", "17", f254},
+        {"field of 255", false, "t", "17", f255},      {"field of 256", false, "t", "17", f256},
+        {"all three of 254", false, t254, r254, f254}, {"all three of 255", false, t255, r255, f255},
+        {"all three of 256", false, t256, r256, f256}, {"254, 255 and 256", false, t254, r255, f256},
+        {"256, 255 and 254", true, t256, k255, f254},  {"255, 254 and 255, a key", true, t255, k254, f255},
+    };
+    for (const BoundaryCase &c : cases) {
+        const std::string recordPart =
+            c.keyMode ? " Record 2 (ID = " + c.record + ")" : " Record " + c.record;
+        // A short row on either side of the long one, each with a
+        // continuation line.
+        const std::string notes = std::string("Data entry notes for b.rec\r\n--\r\n") + "a Record 1" +
+                                  (c.keyMode ? " (ID = 1)" : "") + "  Field: A : one\r\nmore\r\n" + c.time +
+                                  recordPart + "  Field: " + c.field + " : two\r\nnext\r\n" + "c Record 3" +
+                                  (c.keyMode ? " (ID = 3)" : "") + "  Field: C : three\r\n";
+        const Row header{"recfile", "time", c.keyMode ? "ID" : "record", "field", "note"};
+        const std::vector<Row> expected{{"b.rec", "a", "1", "A", "one\nmore"},
+                                        {"b.rec", c.time, c.record, c.field, "two\nnext"},
+                                        {"b.rec", "c", "3", "C", "three"}};
+        const std::string expectedText =
+            std::string(c.keyMode ? "recfile\ttime\tID\tfield\tnote" : "recfile\ttime\trecord\tfield\tnote") +
+            "\r\nb.rec\ta\t1\tA\tone; more\r\nb.rec\t" + c.time + "\t" + c.record + "\t" + c.field +
+            "\ttwo; next\r\nb.rec\tc\t3\tC\tthree; \r\n";
+        for (std::size_t chunkSize : {std::size_t{64}, NotesConversion::kChunkSize}) {
+            {
+                NotesConversion conversion(chunkSize);
+                MemorySource source(notes);
+                Memory memory;
+                ASSERT_EQ(conversion.Convert("n.not", {}, memory, "out", &source), std::nullopt) << c.name;
+                conversion.Finish();
+                EXPECT_EQ(memory.text, expectedText) << c.name << ", chunks of " << chunkSize;
+            }
+            NotesConversion conversion(chunkSize);
+            MemorySource source(notes);
+            Memory memory;
+            ASSERT_EQ(conversion.Convert("n.not", {formats::OutputFormat::Csv, nullptr}, memory, "out", &source),
+                      std::nullopt)
+                << c.name;
+            EXPECT_EQ(AsRow(conversion.Rows().Header()), header) << c.name;
+            EXPECT_EQ(AllRows(conversion.Rows(), false), expected) << c.name << ", chunks of " << chunkSize;
+            // The last pass, which may give the rows' memory back, last.
+            EXPECT_EQ(AllRows(conversion.Rows(), true), expected) << c.name << ", chunks of " << chunkSize;
+        }
+    }
+}
+
 TEST(RowsTest, TabDelimitedTextIsTheSameInAnyPieces) {
     // However the lines are cut into pieces and threads, the bytes written
     // are those of the whole file read in one chunk on one thread.

@@ -6,47 +6,26 @@
 // input's lines end in CR LF or in LF, and whether it is cut into many small
 // chunks, shared out among threads, or read as one chunk; and the output
 // that a plain reference parser, written here from the rules of entry
-// lines, gives.
+// lines, gives. The bytes reach the library from memory, through its
+// ByteSource, and the output stays in memory: no file is written.
 //
 // Built with -fsanitize=fuzzer this is a libFuzzer target; otherwise it is
 // linked with replay_main.cpp and runs given inputs once each.
 
-#include "conversion/platform.h"
+#include "conversion/conversion.h"
 #include "tests/conversion_properties.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_parser.h"
 #include "window/conversion_run.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
+#include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
 using quentra::test::Broken;
 using quentra::test::Check;
-
-class Window : public quentra::WindowOperations {
-  public:
-    std::string notes;
-    std::string output;
-    std::string summary;
-    std::string Caption(quentra::Label label) const override {
-        return label == quentra::Label::Label5 ? notes : output;
-    }
-    void SetSummary(const std::string &text) override { summary = text; }
-    void ShowMessage(const std::string &) override {}
-    void MoveFocus(quentra::Button) override {}
-};
-
-// One folder for the whole session, in memory where the system has one.
-const std::string &Folder() { return quentra::test::FuzzFolder("quentra-fuzz-"); }
 
 struct Result {
     quentra::RunEnd end;
@@ -54,32 +33,36 @@ struct Result {
     std::string summary;
 };
 
-// Runs are kept from input to input, as the window keeps its run.
-Result Convert(quentra::ConversionRun &run, const std::string &notes) {
-    Window window;
-    window.notes = Folder() + "/in.not";
-    window.output = Folder() + "/out.txt";
-    std::remove(window.output.c_str());
-    {
-        std::ofstream file(window.notes, std::ios::binary | std::ios::trunc);
-        file.write(notes.data(), static_cast<std::streamsize>(notes.size()));
-    }
+// Reads the bytes through the library's ByteSource seam and writes the
+// tab-delimited text to memory, as the window's run does to files.
+// Conversions are kept from input to input, as the window keeps its run.
+Result Convert(quentra::NotesConversion &conversion, const std::string &notes) {
+    quentra::test::MemorySource source(notes.data(), notes.size());
     Result result{quentra::RunEnd::NotReady, {}, {}};
+    quentra::test::MemoryOutput output;
+    std::optional<quentra::Stop> stop;
     try {
-        result.end = run.Run(window, window.notes, window.output);
+        stop = conversion.Convert("in.not", quentra::OutputOptions{}, output, "out.txt", &source);
     } catch (const quentra::IoFailure &) {
-        Broken("no input or output failure on a plain file");
+        Broken("no input failure on bytes in memory");
     }
-    if (result.end == quentra::RunEnd::Converted) {
-        std::ifstream file(window.output, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        result.output = bytes.str();
-        result.summary = window.summary;
-        if (const char *broken = quentra::test::BrokenProperty(run.RowCount(), run.Parser().RecordLabel(),
-                                                               result.output, result.summary))
-            Broken(broken);
+    if (stop) {
+        result.end =
+            *stop == quentra::Stop::NoEntries ? quentra::RunEnd::NoEntries : quentra::RunEnd::NotNotesFile;
+        return result;
     }
+    result.end = quentra::RunEnd::Converted;
+    try {
+        conversion.Finish();
+    } catch (const quentra::IoFailure &) {
+        Broken("no output failure in memory");
+    }
+    Check(output.closed, "a written output is closed");
+    result.output = output.bytes;
+    result.summary = conversion.Summary();
+    if (const char *broken = quentra::test::BrokenProperty(
+            conversion.RowCount(), conversion.Parser().RecordLabel(), result.output, result.summary))
+        Broken(broken);
     return result;
 }
 
@@ -89,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Small chunks send lines down the roads of pieces parsed on several
     // threads and of lines longer than a chunk; the default size reads an
     // input of the fuzzer's lengths as one chunk, on one thread.
-    static quentra::ConversionRun chunked(61);
-    static quentra::ConversionRun whole;
+    static quentra::NotesConversion chunked(61);
+    static quentra::NotesConversion whole;
     const std::string notes(reinterpret_cast<const char *>(data), size);
     const Result crlf = Convert(chunked, notes);
     const Result inOne = Convert(whole, notes);

@@ -33,42 +33,8 @@ using quentra::formats::OutputFormat;
 
 using quentra::test::Broken;
 using quentra::test::Check;
-
-class MemorySource : public quentra::ByteSource {
-  public:
-    MemorySource(const char *bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-    std::size_t Read(char *buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, size_ - at_);
-        if (n)
-            std::memcpy(buffer, bytes_ + at_, n);
-        at_ += n;
-        return n;
-    }
-
-  private:
-    const char *bytes_;
-    std::size_t size_;
-    std::size_t at_ = 0;
-};
-
-class MemoryOutput : public quentra::OutputWriter {
-  public:
-    std::string bytes;
-    bool open = false;
-    bool closed = false;
-    void Open(const std::string &) override {
-        Check(!open, "a writer opens its output once");
-        open = true;
-    }
-    void Write(std::string_view more) override {
-        Check(open && !closed, "a writer writes only to an open output");
-        bytes.append(more);
-    }
-    void Close() override {
-        Check(open && !closed, "a writer closes an open output once");
-        closed = true;
-    }
-};
+using quentra::test::MemoryOutput;
+using quentra::test::MemorySource;
 
 // One folder for the whole session, in memory where the system has one:
 // the xlsx writer puts its scratch files in the output's folder.
