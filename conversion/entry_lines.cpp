@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/entry_lines.h"
 
+#include "conversion/text_search.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,59 +10,8 @@ namespace quentra {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kNoteEnd = "; ";
 constexpr std::size_t npos = std::string_view::npos;
-
-// The first `c` in [from, to), or null.
-const char *FindByte(const char *from, const char *to, char c) {
-    if (from == to)
-        return nullptr; // an empty view may have no data at all
-    return static_cast<const char *>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
-}
-
-// The first `c` in `text`, or npos.
-std::size_t FindByte(std::string_view text, char c) {
-    const char *hit = FindByte(text.data(), text.data() + text.size(), c);
-    return hit ? static_cast<std::size_t>(hit - text.data()) : std::string_view::npos;
-}
-
-// The first blank in `text`, or npos. The words it ends (record numbers,
-// field names) are short and mostly followed by the rest of the line:
-// sixteen bytes are looked at at once while the text holds that many, and
-// no library call is made for a few bytes.
-std::size_t FindBlank(std::string_view text) {
-    std::size_t i = 0;
-#if defined(__SSE2__) && defined(__GNUC__)
-    const __m128i blank = _mm_set1_epi8(' ');
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + i));
-        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, blank)));
-        if (hits != 0)
-            return i + static_cast<unsigned>(__builtin_ctz(hits));
-    }
-#endif
-    for (; i < text.size(); ++i)
-        if (text[i] == ' ')
-            return i;
-    return npos;
-}
-
-// A marker that lines are searched for, with the place of its first byte
-// that is not a blank: the search scans for that byte, since blanks are
-// common in notes and would stop the scan at every word. The place is
-// worked out once per marker, not once per search.
-struct Marker {
-    std::string_view text;
-    std::size_t anchor = 0;
-
-    constexpr explicit Marker(std::string_view marker) : text(marker) {
-        while (anchor + 1 < text.size() && text[anchor] == ' ')
-            ++anchor;
-    }
-    // A marker whose anchor was worked out before.
-    constexpr Marker(std::string_view marker, std::size_t knownAnchor) : text(marker), anchor(knownAnchor) {}
-};
 
 constexpr Marker kFieldMarker("  Field: ");
 constexpr Marker kRecordMarker(" Record");
@@ -85,68 +36,6 @@ std::size_t LandmarkOf(char c) {
 // Where a search for a marker whose anchor byte is landmark `k` may start.
 std::size_t AnchorFrom(std::size_t k, const FirstPlaces &places) {
     return k < FirstPlaces::kCount ? places.of[k] : 0;
-}
-
-// The first `marker` in `text` whose anchor lies at `anchorFrom` or later,
-// or npos: the search proper, for when the first place tried is no match.
-std::size_t FindFrom(std::string_view text, const Marker &marker, std::size_t anchorFrom) {
-    const std::size_t size = marker.text.size();
-    if (size == 0)
-        return 0;
-    if (size > text.size())
-        return npos;
-    const std::size_t anchor = marker.anchor;
-    const char anchorByte = marker.text[anchor];
-    const std::size_t last = text.size() - size + anchor; // last place the anchor may be
-    for (std::size_t at = std::max(anchorFrom, anchor); at <= last; ++at) {
-        if (text[at] != anchorByte) {
-            const char *hit = FindByte(text.data() + at, text.data() + last + 1, anchorByte);
-            if (!hit)
-                break;
-            at = static_cast<std::size_t>(hit - text.data());
-        }
-        if (std::memcmp(text.data() + at - anchor, marker.text.data(), size) == 0)
-            return at - anchor;
-    }
-    return npos;
-}
-
-// The first `marker` in `text`, or npos. No anchor byte of the marker lies
-// before `anchorFrom`: a caller that knows where that byte first occurs
-// lets the search start there (npos: the byte, so the marker, is absent).
-// Inline, since it runs several times per line, and most searches end at
-// that first place: a marker known to the compiler is then compared in a
-// few instructions.
-inline std::size_t Find(std::string_view text, const Marker &marker, std::size_t anchorFrom = 0) {
-    if (anchorFrom == npos)
-        return npos;
-    const std::size_t size = marker.text.size();
-    if (anchorFrom >= marker.anchor && size > 0 && size <= text.size() &&
-        anchorFrom - marker.anchor <= text.size() - size) {
-        const std::size_t start = anchorFrom - marker.anchor;
-        if (std::memcmp(text.data() + start, marker.text.data(), size) == 0)
-            return start;
-        ++anchorFrom; // that place is no match: the search goes on after it
-    }
-    return FindFrom(text, marker, anchorFrom);
-}
-
-// The text before the first `marker`: empty when the marker does not occur.
-std::string_view TextBefore(std::string_view text, const Marker &marker) {
-    std::size_t at = Find(text, marker);
-    return at == npos ? std::string_view() : text.substr(0, at);
-}
-std::string_view TextBefore(std::string_view text, char c) {
-    std::size_t at = FindByte(text, c);
-    return at == npos ? std::string_view() : text.substr(0, at);
-}
-
-// Removes every leading byte up to code 32: blanks, TABs, other controls.
-std::string_view Trimmed(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && static_cast<unsigned char>(text[i]) <= ' ')
-        ++i;
-    return text.substr(i);
 }
 
 // The run strictly between the first "(" and the first " =" of a text;
@@ -327,144 +216,6 @@ bool IsPlainNumberText(std::string_view text) {
         if (!IsDigit(text[i]))
             return false;
     return true;
-}
-
-void RowStore::Clear(std::string_view recFileName) {
-    bytes_.Clear();
-    recordNumbers_.clear();
-    wideNumbers_.clear();
-    keyTexts_.clear();
-    hasKey_ = false;
-    continuations_.clear();
-    lengths_.clear();
-    longRows_.clear();
-    rowLead_.assign(kLineEnd);
-    rowLead_.append(recFileName);
-    rowLead_ += '\t';
-}
-
-std::vector<std::string_view> RowStore::Rows() const {
-    std::vector<std::string_view> rows;
-    std::string_view rest = Bytes();
-    for (std::size_t i = 0; i < RowCount(); ++i) {
-        std::size_t end = i + 1 < RowCount() ? rest.find(kLineEnd) : rest.size();
-        rows.push_back(rest.substr(0, end));
-        rest.remove_prefix(std::min(rest.size(), end + kLineEnd.size()));
-    }
-    return rows;
-}
-
-void RowStore::AddHeaderRow(std::string_view header) {
-    bytes_.Append(header);
-    recordNumbers_.push_back(0);
-    if (keepColumns_)
-        KeepLengths(0, 0, 0, false);
-}
-
-std::int64_t RowStore::RecordNumber(std::size_t row) const {
-    if (recordNumbers_[row] != kWide)
-        return recordNumbers_[row];
-    auto at = std::lower_bound(wideNumbers_.begin(), wideNumbers_.end(), row,
-                               [](const auto &entry, std::size_t wanted) { return entry.first < wanted; });
-    return at->second;
-}
-
-void RowStore::AddKeyText(std::string_view key) {
-    if (hasKey_ && std::string_view(keyTexts_).substr(lastKeyAt_, lastKeySize_) == key)
-        return;
-    for (std::size_t size = key.size();; size >>= 7) {
-        const char byte = static_cast<char>(size & 0x7F);
-        if (size < 0x80) {
-            keyTexts_ += byte;
-            break;
-        }
-        keyTexts_ += static_cast<char>(byte | 0x80);
-    }
-    lastKeyAt_ = keyTexts_.size();
-    lastKeySize_ = key.size();
-    keyTexts_.append(key);
-    hasKey_ = true;
-}
-
-void RowStore::KeepLengths(std::size_t time, std::size_t record, std::size_t field, bool noteEnd) {
-    const auto end = static_cast<std::uint8_t>(noteEnd);
-    if (time < kLong && record < kLong && field < kLong) {
-        lengths_.insert(lengths_.end(), {static_cast<std::uint8_t>(time), static_cast<std::uint8_t>(record),
-                                         static_cast<std::uint8_t>(field), end});
-    } else {
-        lengths_.insert(lengths_.end(), {kLong, kLong, kLong, end});
-        longRows_.push_back({recordNumbers_.size() - 1, {time, record, field}});
-    }
-}
-
-std::array<std::size_t, 3> RowStore::ColumnLengths(std::size_t row) const {
-    const std::uint8_t *lengths = lengths_.data() + kKept * row;
-    if (lengths[0] != kLong)
-        return {lengths[0], lengths[1], lengths[2]};
-    auto at = std::lower_bound(longRows_.begin(), longRows_.end(), row,
-                               [](const auto &entry, std::size_t wanted) { return entry.first < wanted; });
-    return at->second;
-}
-
-namespace {
-// Copies `size` bytes, from one to two words' worth, as two words that may
-// overlap.
-template <typename Word> void CopyAsTwoWords(char *out, const char *from, std::size_t size) {
-    Word head, tail;
-    std::memcpy(&head, from, sizeof head);
-    std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
-    std::memcpy(out, &head, sizeof head);
-    std::memcpy(out + size - sizeof tail, &tail, sizeof tail);
-}
-
-// Writes `piece` at `out`; gives the place after it. Most columns are a
-// few bytes long: up to 16 bytes are copied inline, which a call of memcpy
-// would cost several times over.
-char *Put(char *out, std::string_view piece) {
-    const char *from = piece.data();
-    const std::size_t size = piece.size();
-    if (size > 16) {
-        std::memcpy(out, from, size);
-    } else if (size >= 8) {
-        CopyAsTwoWords<std::uint64_t>(out, from, size);
-    } else if (size >= 4) {
-        CopyAsTwoWords<std::uint32_t>(out, from, size);
-    } else {
-        for (std::size_t i = 0; i < size; ++i)
-            out[i] = from[i];
-    }
-    return out + size;
-}
-} // namespace
-
-std::size_t RowStore::AddRow(const EntryColumns &columns, std::int64_t recordNumber) {
-    // The line end of the row before and the data file column are the same
-    // for every row, so they go in as one piece; then the other columns,
-    // the whole row written in one stretch of the store.
-    const bool noteEnd = columns.noteEnd;
-    const std::size_t size = rowLead_.size() + columns.time.size() + columns.record.size() +
-                             columns.field.size() + 3 + columns.note.size() + (noteEnd ? kNoteEnd.size() : 0);
-    char *out = bytes_.Extend(size);
-    const std::size_t rowAt = bytes_.Size() - size + kLineEnd.size();
-    out = Put(out, rowLead_);
-    out = Put(out, columns.time);
-    *out++ = '\t';
-    out = Put(out, columns.record);
-    *out++ = '\t';
-    out = Put(out, columns.field);
-    *out++ = '\t';
-    out = Put(out, columns.note);
-    if (noteEnd)
-        Put(out, kNoteEnd);
-    if (recordNumber >= 0 && recordNumber < kWide) {
-        recordNumbers_.push_back(static_cast<std::uint16_t>(recordNumber));
-    } else {
-        recordNumbers_.push_back(kWide);
-        wideNumbers_.push_back({recordNumbers_.size() - 1, recordNumber});
-    }
-    if (keepColumns_)
-        KeepLengths(columns.time.size(), columns.record.size(), columns.field.size(), noteEnd);
-    return rowAt;
 }
 
 void EntryLineParser::BeginEntryLines(std::string_view recFileName, bool keepColumns) {

@@ -98,6 +98,8 @@ class SinkBuffer {
     std::string buffer_;
 };
 
+FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                      const std::string &outputFileName);
 FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
                        const std::string &outputFileName);
 FormatReport WriteDta(const Rows &rows, const CodePage &codePage, OutputWriter &sink,

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "conversion/formats/table_writers.h"
+
+#include <string>
+
+namespace quentra {
+namespace formats {
+
+namespace {
+
+// A csv field's text inside its quotes: a quote is doubled. Every field is
+// quoted.
+void AppendCsvQuoted(std::string &out, std::string_view utf8) {
+    for (char c : utf8) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+}
+
+} // namespace
+
+FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                      const std::string &outputFileName) {
+    RowDecoder decoder(codePage, CellDecoder::Holds::AllButNul, CellLimit::None);
+    SinkBuffer buffer(sink);
+    std::string quoted;
+    auto put = [&](const RowCells &cells) {
+        for (std::size_t i = 0; i < kColumns; ++i) {
+            buffer.Put(i == 0 ? "\"" : ",\"");
+            decoder.Slices(cells[i], [&](std::string_view text) {
+                quoted.clear();
+                AppendCsvQuoted(quoted, text);
+                buffer.Put(quoted);
+            });
+            buffer.Put("\"");
+        }
+        buffer.Put("\r\n");
+    };
+    sink.Open(outputFileName);
+    put(rows.Header());
+    rows.ForEach(put, true);
+    buffer.Flush();
+    sink.Close();
+    FormatReport report;
+    report.replaced = decoder.Replaced();
+    report.undefined = decoder.Undefined();
+    return report;
+}
+
+} // namespace formats
+} // namespace quentra

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+#include "conversion/formats/table_writers.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quentra {
+namespace formats {
+
+RowDecoder::RowDecoder(const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit)
+    : decoder_(codePage, holds), limit_(limit) {}
+
+namespace {
+
+// How much of a note is decoded at a time.
+constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
+
+// Where the slice from `at` ends: after the first byte below 0x40 but a
+// digit from kSliceBytes on, or at the end.
+std::size_t SliceEnd(std::string_view bytes, std::size_t at) {
+    if (bytes.size() - at <= kSliceBytes)
+        return bytes.size();
+    for (std::size_t i = at + kSliceBytes - 1; i < bytes.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x40 && !(b >= '0' && b <= '9'))
+            return i + 1;
+    }
+    return bytes.size();
+}
+
+} // namespace
+
+void RowDecoder::Slices(std::string_view bytes, const std::function<void(std::string_view)> &onSlice) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = SliceEnd(bytes, at);
+        text_.clear();
+        decoder_.Append(text_, bytes.substr(at, end - at));
+        onSlice(text_);
+        at = end;
+    }
+}
+
+std::size_t RowDecoder::Decode(const RowCells &row, const OnCell &onCell) {
+    for (std::size_t column = 0; column + 1 < kColumns; ++column) {
+        text_.clear();
+        decoder_.Append(text_, row[column]);
+        onCell(column, text_);
+    }
+    // The note: every piece but the last that the text so far gives is
+    // whole; the last goes on with the next slice.
+    std::string_view note = row[kColumns - 1];
+    std::size_t count = 0;
+    text_.clear();
+    for (std::size_t at = 0;;) {
+        std::size_t end = SliceEnd(note, at);
+        decoder_.Append(text_, note.substr(at, end - at));
+        at = end;
+        SplitNote(text_, limit_, pieces_);
+        const bool last = at == note.size();
+        const std::size_t whole = last ? pieces_.size() : pieces_.size() - 1;
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < whole; ++i) {
+            onCell(kColumns - 1 + count++, pieces_[i]);
+            used += pieces_[i].size();
+        }
+        if (last)
+            return count;
+        text_.erase(0, used);
+    }
+}
+
+std::string TablePlan::Label(std::size_t column) const {
+    switch (column) {
+    case 0:
+        return "Data file";
+    case 1:
+        return "Time of note";
+    case 2:
+        return recordMode ? "Record number" : header[2];
+    case 3:
+        return "Field";
+    case 4:
+        return "Note";
+    default:
+        return "Note, continued " + std::to_string(column - 4);
+    }
+}
+
+std::string TablePlan::Heading(std::size_t column) const {
+    return column < kColumns ? header[column] : ContinuationName(column - 4, headingLetter);
+}
+
+TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit,
+                      const char *format) {
+    TablePlan plan;
+    plan.recordMode = rows.RecordMode();
+    plan.rows = rows.Count();
+    RowCells header = rows.Header();
+    CellDecoder headerDecoder(codePage, holds);
+    for (std::size_t column = 0; column < kColumns; ++column)
+        headerDecoder.Append(plan.header[column], header[column]);
+    plan.headerReplaced = headerDecoder.Replaced();
+    plan.headerUndefined = headerDecoder.Undefined();
+    RowDecoder row(codePage, holds, limit);
+    std::size_t longestNote = 0;
+    std::size_t longestPieces = 1;
+    std::array<std::size_t, kColumns - 1> longest{};
+    plan.maxBytes.assign(kColumns, 0);
+    plan.maxCharacters.assign(kColumns, 0);
+    rows.ForEach(
+        [&](const RowCells &cells) {
+            std::size_t pieces = row.Decode(cells, [&](std::size_t column, std::string_view text) {
+                if (column == 2 && plan.numericKey && !IsPlainNumber(text))
+                    plan.numericKey = false;
+                if (column + 1 < kColumns)
+                    longest[column] = std::max(longest[column], CellSize(text, limit));
+                if (column >= plan.maxBytes.size()) {
+                    plan.maxBytes.resize(column + 1, 0);
+                    plan.maxCharacters.resize(column + 1, 0);
+                }
+                plan.maxBytes[column] = std::max(plan.maxBytes[column], text.size());
+                // Counting characters walks the text; a cell no longer in
+                // bytes than the longest in characters cannot be longer.
+                if (text.size() > plan.maxCharacters[column])
+                    plan.maxCharacters[column] = std::max(plan.maxCharacters[column], CountCharacters(text));
+            });
+            if (pieces > 1) {
+                ++plan.continuedNotes;
+                if (pieces > longestPieces) {
+                    longestPieces = pieces;
+                    longestNote = cells[kColumns - 1].size();
+                }
+            }
+        },
+        false);
+    if (limit != CellLimit::None) {
+        const std::size_t max =
+            limit == CellLimit::XlsxCharacters ? kXlsxMaxCellCharacters : kSavMaxCellBytes;
+        const char *unit = limit == CellLimit::XlsxCharacters ? " characters" : " bytes";
+        for (std::size_t column = 0; column + 1 < kColumns; ++column)
+            if (longest[column] > max)
+                throw FormatFailure("a cell of " + std::to_string(longest[column]) + unit + " in column '" +
+                                    std::string(plan.header[column]) + "' is longer than the " +
+                                    std::to_string(max) + unit + " a " + format + " cell holds");
+    }
+    plan.continuations = longestPieces - 1;
+    if (plan.continuations > kMaxContinuations)
+        throw FormatFailure("a note of " + std::to_string(longestNote) + " bytes needs " +
+                            std::to_string(plan.continuations) + " continuation columns in " + format +
+                            ", more than the " + std::to_string(kMaxContinuations) + " there are names for");
+    plan.headingLetter = ContinuationLetter(std::vector<std::string>(plan.header.begin(), plan.header.end()),
+                                            plan.continuations, {});
+    return plan;
+}
+
+std::vector<std::string> VariableNames(const TablePlan &plan, const NameRules &rules) {
+    // Widths in bytes as the sav file stores them: a number has no segments.
+    std::vector<std::size_t> bytes;
+    if (rules.savDictionary) {
+        bytes = plan.maxBytes;
+        if (plan.numericKey)
+            bytes[2] = 0;
+    }
+    std::vector<std::size_t> fixedBytes(bytes.begin(), bytes.begin() + (bytes.empty() ? 0 : kColumns));
+    std::vector<std::string> names = {
+        kRecfileName, kTimeName, KeyVariableName(plan.header[2], rules, fixedBytes), kFieldName, kNoteName};
+    const char letter = ContinuationLetter(names, plan.continuations, bytes);
+    for (std::size_t number = 1; number <= plan.continuations; ++number)
+        names.push_back(ContinuationName(number, letter));
+    return names;
+}
+
+} // namespace formats
+} // namespace quentra
