@@ -13,6 +13,7 @@
 #include "conversion/output_writer.h"
 #include "conversion/platform.h"
 #include "conversion/row_pieces.h"
+#include "conversion/stop.h"
 
 #include <cstddef>
 #include <exception>
@@ -22,12 +23,6 @@
 #include <vector>
 
 namespace quentra {
-
-// Why a conversion stopped before writing anything.
-enum class Stop {
-    NotNotesFile, // the first line does not mark a notes file, or no line holds "  Field: "
-    NoEntries,    // a notes file without a single entry
-};
 
 // An input or output failure, with the name of the file it concerns.
 class FileFailure : public IoFailure {

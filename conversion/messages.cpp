@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/messages.h"
 
-#include "conversion/conversion.h"
 #include "conversion/formats/output_formats.h"
 
 #include <cstddef>

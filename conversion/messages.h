@@ -6,12 +6,13 @@
 // cli/messages.h's.
 #pragma once
 
+#include "conversion/stop.h"
+
 #include <string>
 #include <vector>
 
 namespace quentra {
 
-enum class Stop; // conversion.h
 namespace formats {
 enum class OutputFormat; // formats/output_formats.h
 struct FormatReport;
