@@ -305,7 +305,11 @@ TEST(ReplacingOutputFile, SignalMidWriteLeavesNoTemporaryFile) {
             platform::NamedTemporaryFile scratch(dir.Path(), ".xlsx", out);
             file.Write(NewBytes().data(), NewBytes().size());
             kill(getpid(), signalNumber);
-            _exit(0); // not reached: the signal ends the process
+            // The signal ends the process. ThreadSanitizer runs handlers
+            // only at its next intercepted call: the sleeps give it one.
+            for (int i = 0; i < 500; ++i)
+                usleep(10000);
+            _exit(0); // not reached
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -334,6 +338,8 @@ TEST(ReplacingOutputFile, SignalHandledByTheProgramStillCleansUp) {
             platform::ReplacingOutputFile file(out);
             file.Write("x", 1);
             kill(getpid(), SIGTERM);
+            for (int i = 0; i < 500 && !seen; ++i) // a sanitizer may defer the handlers
+                usleep(10000);
             result = seen ? "handled" : "not handled";
             if (Listing(dir.Path()) != std::set<std::string>{"out.csv"})
                 result += " (a file left behind)";
