@@ -301,15 +301,14 @@ TEST(ReplacingOutputFile, SignalMidWriteLeavesNoTemporaryFile) {
         if (child == 0) {
             struct rlimit noCore = {0, 0}; // SIGQUIT and SIGSEGV dump none here
             setrlimit(RLIMIT_CORE, &noCore);
+            // The signal as a program started normally gets it: not
+            // ignored, as nohup leaves SIGHUP for the tests it starts.
+            signal(signalNumber, SIG_DFL);
             platform::ReplacingOutputFile file(out);
             platform::NamedTemporaryFile scratch(dir.Path(), ".xlsx", out);
             file.Write(NewBytes().data(), NewBytes().size());
             kill(getpid(), signalNumber);
-            // The signal ends the process. ThreadSanitizer runs handlers
-            // only at its next intercepted call: the sleeps give it one.
-            for (int i = 0; i < 500; ++i)
-                usleep(10000);
-            _exit(0); // not reached
+            _exit(0); // not reached: the signal ends the process
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -338,8 +337,6 @@ TEST(ReplacingOutputFile, SignalHandledByTheProgramStillCleansUp) {
             platform::ReplacingOutputFile file(out);
             file.Write("x", 1);
             kill(getpid(), SIGTERM);
-            for (int i = 0; i < 500 && !seen; ++i) // a sanitizer may defer the handlers
-                usleep(10000);
             result = seen ? "handled" : "not handled";
             if (Listing(dir.Path()) != std::set<std::string>{"out.csv"})
                 result += " (a file left behind)";
