@@ -45,11 +45,6 @@ class ByteStore {
         size_ += count;
         return added;
     }
-    // Gives the memory of stored bytes [from, to) back where the system
-    // can; they must not be read again.
-    void Discard(std::size_t from, std::size_t to) {
-        platform::DiscardBlockBytes(data_, capacity_, from, to);
-    }
     void Append(std::string_view bytes) {
         if (!bytes.empty())
             std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());

@@ -253,10 +253,6 @@ class StandardErrorHeld {
 // first touches of fresh memory cost more than anything a run does with
 // it. Throws std::bad_alloc.
 char *ResizeBlock(char *block, std::size_t keep, std::size_t oldSize, std::size_t size);
-// Gives the memory of bytes [from, to) of a block of `size` bytes from
-// ResizeBlock back to the system where it can (whole pages of a large
-// block); the bytes must not be read again. The block itself stays.
-void DiscardBlockBytes(char *block, std::size_t size, std::size_t from, std::size_t to);
 // Releases a block of `size` bytes from ResizeBlock.
 void FreeBlock(char *block, std::size_t size);
 

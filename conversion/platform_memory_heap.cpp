@@ -16,9 +16,6 @@ char *ResizeBlock(char *block, std::size_t, std::size_t, std::size_t size) {
     return static_cast<char *>(moved);
 }
 
-// The heap takes memory back only whole blocks at a time.
-void DiscardBlockBytes(char *, std::size_t, std::size_t, std::size_t) {}
-
 void FreeBlock(char *block, std::size_t) { std::free(block); }
 
 } // namespace quentra::platform

@@ -67,18 +67,6 @@ char *ResizeBlock(char *block, std::size_t keep, std::size_t oldSize, std::size_
     return static_cast<char *>(moved);
 }
 
-void DiscardBlockBytes(char *block, std::size_t size, std::size_t from, std::size_t to) {
-    if (!IsMapped(size))
-        return; // a heap block goes back whole, when freed
-    // Whole small pages inside the range: a huge page partly discarded is
-    // split by the kernel, and the rest of it stays.
-    const std::size_t page = 4096;
-    from = (from + page - 1) & ~(page - 1);
-    to &= ~(page - 1);
-    if (from < to)
-        (void)madvise(block + from, to - from, MADV_DONTNEED);
-}
-
 void FreeBlock(char *block, std::size_t size) {
     if (IsMapped(size))
         munmap(block, MappedLength(size));

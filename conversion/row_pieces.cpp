@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/row_pieces.h"
 
+#include "conversion/byte_lengths.h"
+
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -129,18 +131,6 @@ std::int64_t PlainNumber(std::string_view key) {
 
 } // namespace
 
-void ValueCounts::AddAll(const ValueCounts &other) {
-    for (std::size_t value = other.lowest_; value <= other.highest_; ++value)
-        of_[value] += other.of_[value];
-    lowest_ = std::min(lowest_, other.lowest_);
-    highest_ = std::max(highest_, other.highest_);
-}
-
-void ValueCounts::AppendInOrder(WordArray &numbers) const {
-    for (std::size_t value = lowest_; value <= highest_; ++value)
-        numbers.insert(numbers.end(), of_[value], static_cast<std::uint16_t>(value));
-}
-
 void ValueCounts::Clear() {
     for (std::size_t value = lowest_; value <= highest_; ++value)
         of_[value] = 0;
@@ -173,16 +163,12 @@ void CaseCounts::Add(const RowStore &rows) {
         return;
     // Every distinct non-empty key text is kept, numbers too: should a
     // text that is none come later, the cases are the distinct texts.
-    const std::string_view all = rows.KeyTexts();
-    for (std::size_t at = 0; at < all.size();) {
-        std::size_t size = 0;
-        for (unsigned shift = 0;; shift += 7) {
-            const unsigned char byte = static_cast<unsigned char>(all[at++]);
-            size |= static_cast<std::size_t>(byte & 0x7F) << shift;
-            if (byte < 0x80)
-                break;
-        }
-        const std::string_view key = all.substr(at, size);
+    const std::string &all = rows.KeyTexts();
+    const char *const end = all.data() + all.size();
+    for (const char *at = all.data(); at < end;) {
+        std::uint64_t size = 0;
+        ReadLength(at, end, size); // the store wrote every length whole
+        const std::string_view key(at, static_cast<std::size_t>(size));
         at += size;
         if (key.empty())
             continue;

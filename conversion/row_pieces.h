@@ -40,14 +40,10 @@ class ValueCounts {
         lowest_ = std::min<std::size_t>(lowest_, value);
         highest_ = std::max<std::size_t>(highest_, value);
     }
-    void AddAll(const ValueCounts &other);
     std::size_t Of(std::size_t value) const { return of_[value]; }
     // The range of the values counted; lowest above highest when none is.
     std::size_t Lowest() const { return lowest_; }
     std::size_t Highest() const { return highest_; }
-    // Appends every value counted to `numbers`, as often as counted, in
-    // ascending order.
-    void AppendInOrder(WordArray &numbers) const;
     void Clear();
 
   private:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/row_store.h"
 
+#include "conversion/byte_lengths.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -54,14 +56,7 @@ std::int64_t RowStore::RecordNumber(std::size_t row) const {
 void RowStore::AddKeyText(std::string_view key) {
     if (hasKey_ && std::string_view(keyTexts_).substr(lastKeyAt_, lastKeySize_) == key)
         return;
-    for (std::size_t size = key.size();; size >>= 7) {
-        const char byte = static_cast<char>(size & 0x7F);
-        if (size < 0x80) {
-            keyTexts_ += byte;
-            break;
-        }
-        keyTexts_ += static_cast<char>(byte | 0x80);
-    }
+    AppendLength(keyTexts_, key.size());
     lastKeyAt_ = keyTexts_.size();
     lastKeySize_ = key.size();
     keyTexts_.append(key);

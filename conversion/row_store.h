@@ -77,9 +77,6 @@ class RowStore {
     // columns, TAB-separated. Gives the place of the row's first byte in
     // Bytes().
     std::size_t AddRow(const EntryColumns &columns, std::int64_t recordNumber);
-    // Gives back the memory of bytes [from, to) of Bytes(), which are not
-    // read again.
-    void DiscardBytes(std::size_t from, std::size_t to) { bytes_.Discard(from, to); }
     // Adds `line` to the last row, as it is.
     void AppendToLastRow(std::string_view line) {
         if (keepColumns_)

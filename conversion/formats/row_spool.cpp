@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/formats/row_spool.h"
 
+#include "conversion/byte_lengths.h"
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -15,17 +17,8 @@ constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
 // A cell at least this long goes to the file directly instead of through
 // the buffer.
 constexpr std::size_t kDirectBytes = kBufferBytes / 2;
-// A row on disk: the five cells' lengths, each as 7 bits a byte (low bits
-// first, the top bit set on every byte but the last), then their bytes.
-constexpr std::size_t kMaxLengthBytes = 10;
-
-void AppendLength(std::string &out, std::uint64_t length) {
-    while (length >= 0x80) {
-        out += static_cast<char>((length & 0x7F) | 0x80);
-        length >>= 7;
-    }
-    out += static_cast<char>(length);
-}
+// A row on disk: the five cells' lengths (byte_lengths.h), then their
+// bytes.
 
 bool HasByteAbove127(std::string_view bytes) {
     const char *p = bytes.data();
@@ -135,14 +128,10 @@ void RowSpool::ForEach(const std::function<void(const RowCells &)> &visit, bool 
         std::size_t total = 0;
         for (std::size_t i = 0; i < kColumns; ++i) {
             std::uint64_t length = 0;
-            for (unsigned shift = 0;; shift += 7) {
-                if (at >= end)
-                    throw std::runtime_error("the row spool ended early");
-                unsigned char byte = static_cast<unsigned char>(buffer[at++]);
-                length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
-                if (!(byte & 0x80))
-                    break;
-            }
+            const char *from = buffer.data() + at;
+            if (!ReadLength(from, buffer.data() + end, length))
+                throw std::runtime_error("the row spool ended early");
+            at = static_cast<std::size_t>(from - buffer.data());
             lengths[i] = static_cast<std::size_t>(length);
             total += lengths[i];
         }
