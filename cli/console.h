@@ -3,8 +3,8 @@
 #pragma once
 
 #include "conversion/formats/text.h"
-#include "conversion/line_reader.h"
-#include "conversion/output_writer.h"
+#include "conversion/reading/line_reader.h"
+#include "conversion/formats/output_writer.h"
 
 #include <cstdio>
 #include <string>

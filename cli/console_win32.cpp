@@ -2,8 +2,8 @@
 // Standard streams and the console on Windows.
 #include "cli/console.h"
 
-#include "conversion/platform.h"
-#include "conversion/wide_names_win32.h"
+#include "conversion/platform/platform.h"
+#include "conversion/platform/wide_names_win32.h"
 
 #include <fcntl.h>
 #include <io.h>

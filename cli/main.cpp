@@ -6,10 +6,10 @@
 #include "cli/console.h"
 #include "cli/messages.h"
 #include "conversion/conversion.h"
-#include "conversion/file_names.h"
+#include "conversion/platform/file_names.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/text.h"
-#include "conversion/platform.h"
+#include "conversion/platform/platform.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -2,7 +2,7 @@
 #include "conversion/conversion.h"
 
 #include "conversion/replacing_output.h"
-#include "conversion/summary.h"
+#include "conversion/reading/summary.h"
 
 #include <cerrno>
 #include <exception>

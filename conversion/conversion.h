@@ -4,15 +4,15 @@
 // and the converter both go through it.
 #pragma once
 
-#include "conversion/entry_lines.h"
+#include "conversion/reading/entry_lines.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/row_spool.h"
 #include "conversion/formats/rows.h"
-#include "conversion/line_reader.h"
+#include "conversion/reading/line_reader.h"
 #include "conversion/messages.h"
-#include "conversion/output_writer.h"
-#include "conversion/platform.h"
-#include "conversion/row_pieces.h"
+#include "conversion/formats/output_writer.h"
+#include "conversion/platform/platform.h"
+#include "conversion/reading/row_pieces.h"
 #include "conversion/stop.h"
 
 #include <cstddef>

@@ -5,8 +5,8 @@
 // it was.
 #pragma once
 
-#include "conversion/output_writer.h"
-#include "conversion/platform.h"
+#include "conversion/formats/output_writer.h"
+#include "conversion/platform/platform.h"
 
 #include <memory>
 #include <string>

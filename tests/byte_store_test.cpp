@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/byte_store.h"
+#include "conversion/reading/byte_store.h"
 
 #include <gtest/gtest.h>
 

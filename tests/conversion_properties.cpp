@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tests/conversion_properties.h"
 
-#include "conversion/entry_lines.h"
+#include "conversion/reading/entry_lines.h"
 
 #include <cstdlib>
 

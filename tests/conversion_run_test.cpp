@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/platform.h"
+#include "conversion/platform/platform.h"
 #include "conversion/replacing_output.h"
 #include "tests/test_support.h"
 #include "window/conversion_run.h"

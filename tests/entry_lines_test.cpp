@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/entry_lines.h"
+#include "conversion/reading/entry_lines.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/file_names.h"
+#include "conversion/platform/file_names.h"
 
 #include <gtest/gtest.h>
 

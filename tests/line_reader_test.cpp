@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/entry_scan.h"
-#include "conversion/line_reader.h"
+#include "conversion/reading/entry_scan.h"
+#include "conversion/reading/line_reader.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/summary.h"
+#include "conversion/reading/summary.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 
 #include "unit1.h"
 
-#include "conversion/platform.h"
-#include "conversion/wide_names_win32.h"
+#include "conversion/platform/platform.h"
+#include "conversion/platform/wide_names_win32.h"
 #include "test_support.h"
 
 #include <shlobj.h>

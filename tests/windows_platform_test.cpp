@@ -5,7 +5,7 @@
 // files.
 
 #include "conversion/formats/output_formats.h"
-#include "conversion/wide_names_win32.h"
+#include "conversion/platform/wide_names_win32.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "quentra_version.h"
 #include "unit1.h"
 
-#include "conversion/platform.h"
-#include "conversion/wide_names_win32.h"
+#include "conversion/platform/platform.h"
+#include "conversion/platform/wide_names_win32.h"
 #include "window/main_window.h"
 
 #include <commctrl.h>

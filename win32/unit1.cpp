@@ -3,8 +3,8 @@
 
 #include "quentra_version.h"
 
-#include "conversion/platform.h"
-#include "conversion/wide_names_win32.h"
+#include "conversion/platform/platform.h"
+#include "conversion/platform/wide_names_win32.h"
 
 #include <dlgs.h>
 #include <shellapi.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "conversion/conversion.h"
-#include "conversion/output_writer.h"
+#include "conversion/formats/output_writer.h"
 
 #include <string>
 

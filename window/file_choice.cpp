@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/file_choice.h"
 
-#include "conversion/file_names.h"
-#include "conversion/platform.h"
+#include "conversion/platform/file_names.h"
+#include "conversion/platform/platform.h"
 #include "window/main_window.h"
 #include "window/window_texts.h"
 

@@ -6,7 +6,7 @@
 
 #include "conversion/formats/rows.h"
 #include "conversion/formats/text.h"
-#include "conversion/output_writer.h"
+#include "conversion/formats/output_writer.h"
 
 #include <cstddef>
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/table_writers.h"
-#include "conversion/spool_file.h"
+#include "conversion/platform/spool_file.h"
 
 #include <readstat.h>
 

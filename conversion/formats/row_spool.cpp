@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/formats/row_spool.h"
 
-#include "conversion/byte_lengths.h"
+#include "conversion/formats/byte_lengths.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "conversion/formats/rows.h"
-#include "conversion/spool_file.h"
+#include "conversion/platform/spool_file.h"
 
 #include <array>
 #include <cstdint>

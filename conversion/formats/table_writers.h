@@ -9,7 +9,7 @@
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/rows.h"
 #include "conversion/formats/table.h"
-#include "conversion/output_writer.h"
+#include "conversion/formats/output_writer.h"
 
 #include <array>
 #include <functional>

@@ -4,7 +4,7 @@
 // failures reported as ours instead of its lines on standard error.
 #pragma once
 
-#include "conversion/platform.h"
+#include "conversion/platform/platform.h"
 
 #include <xlsxwriter.h>
 

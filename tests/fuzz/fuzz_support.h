@@ -4,8 +4,8 @@
 // own for the files a writer still puts on disk.
 #pragma once
 
-#include "conversion/line_reader.h"
-#include "conversion/output_writer.h"
+#include "conversion/reading/line_reader.h"
+#include "conversion/formats/output_writer.h"
 
 #include <algorithm>
 #include <cstdio>
