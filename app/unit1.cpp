@@ -2,7 +2,7 @@
 #include "unit1.h"
 
 #include "conversion/formats/text.h"
-#include "conversion/platform/platform.h"
+#include "conversion/platform/file_names.h"
 #include "window/main_window.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // Standard streams and the terminal on POSIX systems.
 #include "cli/console.h"
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
 
 #include <cerrno>
 #include <clocale>

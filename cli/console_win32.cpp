@@ -2,7 +2,7 @@
 // Standard streams and the console on Windows.
 #include "cli/console.h"
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
 #include "conversion/platform/wide_names_win32.h"
 
 #include <fcntl.h>

@@ -6,10 +6,12 @@
 #include "cli/console.h"
 #include "cli/messages.h"
 #include "conversion/conversion.h"
-#include "conversion/platform/file_names.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/text.h"
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/file_identity.h"
+#include "conversion/platform/file_names.h"
+#include "conversion/platform/write_signals.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/conversion.h"
 
-#include "conversion/replacing_output.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/file_identity.h"
+#include "conversion/platform/input_file.h"
 #include "conversion/reading/summary.h"
+#include "conversion/replacing_output.h"
 
 #include <cerrno>
 #include <exception>

@@ -4,14 +4,14 @@
 // and the converter both go through it.
 #pragma once
 
-#include "conversion/reading/entry_lines.h"
 #include "conversion/formats/output_formats.h"
+#include "conversion/formats/output_writer.h"
 #include "conversion/formats/row_spool.h"
 #include "conversion/formats/rows.h"
-#include "conversion/reading/line_reader.h"
 #include "conversion/messages.h"
-#include "conversion/formats/output_writer.h"
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
+#include "conversion/reading/entry_lines.h"
+#include "conversion/reading/line_reader.h"
 #include "conversion/reading/row_pieces.h"
 #include "conversion/stop.h"
 

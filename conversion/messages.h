@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The texts the conversion library says to its user, all written in
 // messages.cpp: the stops, the refusal of an output that is a notes file,
-// the notices of a conversion, the failure table and running out of
-// memory. The windows' own texts are theirs, the converter's own
-// cli/messages.h's.
+// the notices of a conversion and running out of memory. The failure
+// table's texts are the system layer's (platform/failures.cpp), the
+// windows' own texts are theirs, the converter's own cli/messages.h's.
 #pragma once
 
 #include "conversion/stop.h"
@@ -37,19 +37,5 @@ std::vector<std::string> ConversionNotices(formats::OutputFormat format, const f
 
 // The report of a failure that escapes a conversion: its memory ran out.
 extern const char kOutOfMemory[];
-
-// The texts of the failure table (platform::FailureText), in UTF-8 on
-// every system, as the file names beside them in a message.
-namespace failure_texts {
-
-extern const char kFileNotFound[];
-extern const char kInvalidFileName[];
-extern const char kTooManyOpenFiles[];
-extern const char kAccessDenied[];
-
-// Every other failure names the system's error number.
-std::string OtherFailure(int errorNumber);
-
-} // namespace failure_texts
 
 } // namespace quentra

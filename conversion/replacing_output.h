@@ -6,7 +6,7 @@
 #pragma once
 
 #include "conversion/formats/output_writer.h"
-#include "conversion/platform/platform.h"
+#include "conversion/platform/replacing_output_file.h"
 
 #include <memory>
 #include <string>

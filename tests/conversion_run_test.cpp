@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/priority.h"
 #include "conversion/replacing_output.h"
 #include "tests/test_support.h"
 #include "window/conversion_run.h"

@@ -4,6 +4,8 @@
 // full device.
 
 #include "conversion/formats/row_spool.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/input_file.h"
 #include "conversion/replacing_output.h"
 #include "tests/test_support.h"
 

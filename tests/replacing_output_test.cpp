@@ -5,6 +5,9 @@
 // folder; a finished one replaces it, through a link too, with the
 // replaced file's permissions.
 
+#include "conversion/platform/failures.h"
+#include "conversion/platform/replacing_output_file.h"
+#include "conversion/platform/temporary_files.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

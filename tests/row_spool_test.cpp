@@ -2,6 +2,7 @@
 // The row spool: rows written to a file on disk and read back as the table
 // formats read them, byte for byte, and nothing left behind.
 #include "conversion/formats/row_spool.h"
+#include "conversion/platform/failures.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tests/test_support.h"
+#include "conversion/platform/failures.h"
 
 #include <atomic>
 #include <chrono>

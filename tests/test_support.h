@@ -2,7 +2,7 @@
 // Helpers shared by the conversion tests.
 #pragma once
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/priority.h"
 #include "window/conversion_run.h"
 
 #include <gtest/gtest.h>

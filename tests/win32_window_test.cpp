@@ -5,7 +5,9 @@
 
 #include "unit1.h"
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/file_identity.h"
+#include "conversion/platform/input_file.h"
+#include "conversion/platform/replacing_output_file.h"
 #include "conversion/platform/wide_names_win32.h"
 #include "test_support.h"
 

@@ -5,6 +5,12 @@
 // files.
 
 #include "conversion/formats/output_formats.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/file_identity.h"
+#include "conversion/platform/file_names.h"
+#include "conversion/platform/input_file.h"
+#include "conversion/platform/priority.h"
+#include "conversion/platform/temporary_files.h"
 #include "conversion/platform/wide_names_win32.h"
 #include "tests/test_support.h"
 

@@ -10,7 +10,6 @@
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/rows.h"
-#include "conversion/platform/platform.h"
 #include "conversion/replacing_output.h"
 
 #include <cstdio>

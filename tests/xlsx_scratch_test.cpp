@@ -5,6 +5,7 @@
 // standard error, and no file is left behind.
 
 #include "conversion/formats/xlsx_options.h"
+#include "conversion/platform/failures.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>

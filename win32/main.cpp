@@ -5,7 +5,7 @@
 #include "quentra_version.h"
 #include "unit1.h"
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
 #include "conversion/platform/wide_names_win32.h"
 #include "window/main_window.h"
 

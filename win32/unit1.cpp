@@ -3,7 +3,7 @@
 
 #include "quentra_version.h"
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/file_names.h"
 #include "conversion/platform/wide_names_win32.h"
 
 #include <dlgs.h>

@@ -3,7 +3,7 @@
 // through choosing the notes file, accepting or changing the output file,
 // converting, and exiting. Every text passes through the wide (UTF-16)
 // entry points: file names reach the conversion in UTF-8, whole in any
-// script (conversion/wide_names_win32.h); the summary, 8-bit text in the
+// script (conversion/platform/wide_names_win32.h); the summary, 8-bit text in the
 // system code page, is shown in that code page.
 #pragma once
 

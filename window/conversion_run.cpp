@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/conversion_run.h"
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/priority.h"
 #include "window/window_texts.h"
 
 namespace quentra {

@@ -2,7 +2,6 @@
 #include "window/file_choice.h"
 
 #include "conversion/platform/file_names.h"
-#include "conversion/platform/platform.h"
 #include "window/main_window.h"
 #include "window/window_texts.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/main_window.h"
 
+#include "conversion/platform/failures.h"
 #include "conversion/platform/file_names.h"
-#include "conversion/platform/platform.h"
 
 #include <exception>
 #include <new>

@@ -2,6 +2,10 @@
 #include "conversion/formats/xlsx_options.h"
 
 #include "conversion/formats/output_formats.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/replacing_output_file.h"
+#include "conversion/platform/temporary_files.h"
+#include "conversion/platform/write_signals.h"
 
 #include <cerrno>
 

@@ -4,7 +4,8 @@
 // failures reported as ours instead of its lines on standard error.
 #pragma once
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/standard_error.h"
+#include "conversion/platform/temporary_files.h"
 
 #include <xlsxwriter.h>
 

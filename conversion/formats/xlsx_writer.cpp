@@ -7,7 +7,7 @@
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/table_writers.h"
 #include "conversion/formats/xlsx_options.h"
-#include "conversion/platform/platform.h"
+#include "conversion/platform/input_file.h"
 
 #include <xlsxwriter.h>
 

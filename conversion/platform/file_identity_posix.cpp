@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // File identities on POSIX systems: device and inode.
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/file_identity.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +39,12 @@ bool IsStandardOutput(const std::string &path) {
     struct stat named, output;
     return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &output) == 0 &&
            named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+}
+
+bool SameExistingFile(const std::string &a, const std::string &b) {
+    struct stat ia, ib;
+    return stat(a.c_str(), &ia) == 0 && stat(b.c_str(), &ib) == 0 && ia.st_dev == ib.st_dev &&
+           ia.st_ino == ib.st_ino;
 }
 
 } // namespace quentra::platform

@@ -5,7 +5,7 @@
 // names lead to one file, are answered here, through the wide functions, at
 // any length.
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/file_identity.h"
 #include "conversion/platform/wide_names_win32.h"
 
 #include <windows.h>

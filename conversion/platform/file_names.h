@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Splitting a notes file's path into its folder and its file name.
+// File names: a notes file's path split into its folder and its file
+// name, the output proposed for it, and the system's own questions about a
+// name (file_names_posix.cpp, file_names_win32.cpp).
 #pragma once
 
 #include <string>
@@ -18,5 +20,17 @@ SplitFileName SplitNotesFileName(const std::string &path);
 // The output file proposed for a notes file: its whole path with ".txt"
 // appended; nothing is taken away.
 std::string DefaultOutputFileName(const std::string &notesFileName);
+
+namespace platform {
+
+// True when `path` names an existing folder.
+bool IsFolder(const std::string &path);
+
+// The full path of a file named on a command line, as a file dialog names
+// it: from the root (or the drive), with "." and ".." taken away by name;
+// links are left as they are. The file need not exist.
+std::string FullPathName(const std::string &name);
+
+} // namespace platform
 
 } // namespace quentra

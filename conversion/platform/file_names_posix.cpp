@@ -2,6 +2,10 @@
 // File names on POSIX systems: "/" is the only path delimiter.
 #include "conversion/platform/file_names.h"
 
+#include <filesystem>
+
+#include <sys/stat.h>
+
 namespace quentra {
 
 SplitFileName SplitNotesFileName(const std::string &path) {
@@ -11,5 +15,19 @@ SplitFileName SplitNotesFileName(const std::string &path) {
         cut = slash + 1;
     return {path.substr(0, cut), path.substr(cut)};
 }
+
+namespace platform {
+
+bool IsFolder(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FullPathName(const std::string &name) {
+    // Paths are plain bytes here, so std::filesystem keeps every byte.
+    return std::filesystem::absolute(name).lexically_normal().string();
+}
+
+} // namespace platform
 
 } // namespace quentra

@@ -3,6 +3,9 @@
 // wide_names_win32.h), where neither byte is ever part of another
 // character.
 #include "conversion/platform/file_names.h"
+#include "conversion/platform/wide_names_win32.h"
+
+#include <windows.h>
 
 namespace quentra {
 
@@ -11,5 +14,26 @@ SplitFileName SplitNotesFileName(const std::string &path) {
     const std::string::size_type cut = last == std::string::npos ? 0 : last + 1;
     return {path.substr(0, cut), path.substr(cut)};
 }
+
+namespace platform {
+
+bool IsFolder(const std::string &path) {
+    DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string FullPathName(const std::string &name) {
+    std::wstring wide = WidePath(name);
+    if (wide.compare(0, 4, L"\\\\?\\") == 0)
+        return NarrowFullPath(wide);
+    DWORD wideLength = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (wide.empty() || wideLength == 0)
+        return name; // no full form (an empty name): taken as it is
+    std::wstring wideFull(wideLength, L'\0');
+    wideFull.resize(GetFullPathNameW(wide.c_str(), wideLength, &wideFull[0], nullptr));
+    return NarrowPath(wideFull);
+}
+
+} // namespace platform
 
 } // namespace quentra

@@ -2,7 +2,7 @@
 // Large blocks of memory where the system offers nothing better than the
 // heap (Windows, and POSIX systems other than Linux).
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/memory.h"
 
 #include <cstdlib>
 #include <new>

@@ -2,7 +2,7 @@
 // Large blocks of memory on Linux: mappings of their own, grown in place by
 // the kernel, on huge pages where the system offers them.
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/memory.h"
 
 #include <cstdlib>
 #include <cstring>

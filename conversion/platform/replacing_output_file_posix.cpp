@@ -2,9 +2,11 @@
 // Outputs replaced only when whole on POSIX systems (ReplacingOutputFile):
 // moved over the output, or copied over it in place. Their temporary files
 // and the clean-up of those after a signal are
-// platform_temporary_files_posix.cpp's.
+// temporary_files_posix.cpp's.
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/replacing_output_file.h"
+#include "conversion/platform/temporary_files.h"
 #include "conversion/platform/temporary_files_posix.h"
 
 #include <algorithm>

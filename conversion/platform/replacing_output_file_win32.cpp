@@ -5,7 +5,9 @@
 // last handle; only the commit takes the mark away, in the same moment as
 // it renames the file.
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/file_names.h"
+#include "conversion/platform/replacing_output_file.h"
 #include "conversion/platform/temporary_files_win32.h"
 #include "conversion/platform/wide_names_win32.h"
 

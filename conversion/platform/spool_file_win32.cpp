@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/platform/spool_file.h"
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/temporary_files.h"
 #include "conversion/platform/wide_names_win32.h"
 
 #include <windows.h>

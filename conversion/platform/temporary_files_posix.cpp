@@ -4,12 +4,15 @@
 // output, and the clean-up of the named ones after a signal.
 
 #include "conversion/platform/temporary_files_posix.h"
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/temporary_files.h"
+#include "conversion/platform/write_signals.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -292,5 +295,10 @@ ScratchFile::~ScratchFile() {
 
 const std::string &ScratchFile::Path() const { return state_->named ? state_->named->Path() : state_->path; }
 const std::string &ScratchFile::Folder() const { return state_->folder; }
+
+std::string TemporaryFolder() {
+    const char *folder = std::getenv("TMPDIR");
+    return folder && *folder ? folder : "/tmp";
+}
 
 } // namespace quentra::platform

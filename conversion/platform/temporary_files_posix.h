@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the platform layer's replacing output on POSIX systems takes from
-// its temporary files (platform_temporary_files_posix.cpp): the staging
+// its temporary files (temporary_files_posix.cpp): the staging
 // files, their registration for the clean-up after a signal, and the
 // signals held while a file comes into being or an output is committed.
 // Only the platform layer's POSIX sources include it.

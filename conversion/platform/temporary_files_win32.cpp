@@ -3,7 +3,8 @@
 // (NamedTemporaryFile, ScratchFile) and the replacing output's.
 
 #include "conversion/platform/temporary_files_win32.h"
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
+#include "conversion/platform/temporary_files.h"
 #include "conversion/platform/wide_names_win32.h"
 
 #include <atomic>
@@ -125,5 +126,19 @@ ScratchFile::ScratchFile(const std::string &folder, const std::string &suffix, c
 ScratchFile::~ScratchFile() { delete state_; }
 const std::string &ScratchFile::Path() const { return state_->named.Path(); }
 const std::string &ScratchFile::Folder() const { return state_->named.Folder(); }
+
+std::string TemporaryFolder() {
+    // The user's folder, in any script and at any length: a library that
+    // needs a name it can open through the ANSI functions is given one by
+    // NamedTemporaryFile.
+    DWORD length = GetTempPathW(0, nullptr);
+    if (length == 0)
+        return ".";
+    std::wstring folder(length, L'\0');
+    folder.resize(GetTempPathW(length, &folder[0]));
+    if (folder.empty())
+        return ".";
+    return NarrowPath(folder);
+}
 
 } // namespace quentra::platform

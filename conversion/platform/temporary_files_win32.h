@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the platform layer's replacing output on Windows takes from its
-// temporary files (platform_temporary_files_win32.cpp). Only the platform
+// temporary files (temporary_files_win32.cpp). Only the platform
 // layer's Windows sources include it.
 #pragma once
 

@@ -3,7 +3,7 @@
 // wide_names_win32.h).
 
 #include "conversion/platform/wide_names_win32.h"
-#include "conversion/platform/platform.h"
+#include "conversion/platform/failures.h"
 
 #include <cstdint>
 #include <cwchar>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/reading/byte_store.h"
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/memory.h"
 
 #include <new>
 

@@ -5,7 +5,7 @@
 // to the output exactly as they lie; the line reader reads into one.
 #pragma once
 
-#include "conversion/platform/platform.h"
+#include "conversion/platform/memory.h"
 
 #include <cstddef>
 #include <cstring>

@@ -13,6 +13,7 @@
 // linked with replay_main.cpp and runs given inputs once each.
 
 #include "conversion/conversion.h"
+#include "conversion/platform/failures.h"
 #include "tests/conversion_properties.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_parser.h"

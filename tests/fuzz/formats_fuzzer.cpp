@@ -14,6 +14,7 @@
 #include "conversion/conversion.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/text.h"
+#include "conversion/platform/failures.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/reference_parser.h"
 
