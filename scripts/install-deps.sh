@@ -67,4 +67,6 @@ echo "Installing: ${missing[*]}"
 if [ -z "${QUENTRA_APT_UPDATED:-}" ]; then
     $sudo apt-get update -q
 fi
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# Another apt run (unattended upgrades, a second build) holds the lock for a
+# while: wait for it instead of failing.
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y --no-install-recommends "${missing[@]}"
