@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QTextDocument>
+#include <QTimer>
 
 SummaryView::SummaryView(QWidget *parent) : QPlainTextEdit(parent), menu_(new QMenu(this)) {
     setReadOnly(true);
@@ -74,19 +75,25 @@ void SummaryView::keyPressEvent(QKeyEvent *event) {
     // Shift+F10 to the program.
     const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
     if (shiftF10 || (event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier)) {
-        OpenMenu(viewport()->mapToGlobal(cursorRect().bottomRight()));
+        OpenMenu(viewport()->mapToGlobal(cursorRect().bottomRight()), true);
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
 }
 
 void SummaryView::contextMenuEvent(QContextMenuEvent *event) {
-    OpenMenu(event->reason() == QContextMenuEvent::Mouse
-                 ? event->globalPos()
-                 : viewport()->mapToGlobal(cursorRect().bottomRight()));
+    if (event->reason() == QContextMenuEvent::Mouse)
+        OpenMenu(event->globalPos(), false);
+    else
+        OpenMenu(viewport()->mapToGlobal(cursorRect().bottomRight()), true);
 }
 
-void SummaryView::OpenMenu(const QPoint &globalPosition) {
-    if (!menu_->actions().isEmpty())
-        menu_->exec(globalPosition);
+void SummaryView::OpenMenu(const QPoint &globalPosition, bool byKeyboard) {
+    if (menu_->actions().isEmpty())
+        return;
+    // Opened by a key, the menu's entry is chosen at once, as Enter takes
+    // it and a screen reader says it.
+    if (byKeyboard)
+        QTimer::singleShot(0, menu_, [this] { menu_->setActiveAction(menu_->actions().first()); });
+    menu_->exec(globalPosition);
 }

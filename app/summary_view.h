@@ -36,7 +36,7 @@ class SummaryView : public QPlainTextEdit {
   private:
     QPalette Theme() const;
     void TakePaletteColours();
-    void OpenMenu(const QPoint &globalPosition);
+    void OpenMenu(const QPoint &globalPosition, bool byKeyboard);
 
     QMenu *menu_;
 };
