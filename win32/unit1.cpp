@@ -329,8 +329,10 @@ LRESULT CALLBACK TForm1::SummaryProcedure(HWND summary, UINT message, WPARAM wPa
     switch (message) {
     case WM_GETDLGCODE:
         // Arrows for reading; Tab, Enter and Esc stay the window's keys.
+        // Reached by Tab, the text is not selected: the caret stays, at
+        // the start the first time, for reading on line by line.
         return CallWindowProcW(form->editProcedure_, summary, message, wParam, lParam) &
-               ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+               ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_HASSETSEL);
     case WM_CONTEXTMENU:
         // Not the edit control's own menu (Undo, Cut, Paste...): the
         // window's, with Copy alone.
