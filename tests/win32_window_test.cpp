@@ -895,8 +895,18 @@ TEST_F(Win32Window, SummaryMenuByKeyboard) {
     SendMessageW(form->Label8, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->Label8), MAKELPARAM(-1, -1));
     ASSERT_EQ(dialogs.menus.size(), 1u);
     EXPECT_EQ(dialogs.menus[0], std::vector<std::string>{"Copy\tCtrl+C"});
-    // Arrows move the caret in it; Tab leaves it for the first button.
+    // Arrows move the caret in it, and a letter alone is no button's
+    // there (E would exit); Tab leaves it for the first button.
     Key(VK_DOWN);
+    EXPECT_EQ(GetFocus(), form->Label8);
+    for (char letter : {'e', 'E', 's', 'n', 'o'}) {
+        MSG typed{form->Label8, WM_CHAR, static_cast<WPARAM>(letter), 1, 0, {0, 0}};
+        if (!form->DialogMessage(typed))
+            DispatchMessageA(&typed);
+        Pump(*form);
+    }
+    EXPECT_TRUE(IsWindow(form->Handle()));
+    EXPECT_EQ(dialogs.dialogs.size(), 2u) << "no dialog opened by a letter";
     EXPECT_EQ(GetFocus(), form->Label8);
     Key(VK_TAB);
     EXPECT_EQ(GetFocus(), form->Button1);

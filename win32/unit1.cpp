@@ -465,8 +465,12 @@ bool TForm1::DialogMessage(MSG &message) {
     // The marked letter presses its button where the focus is, and moves no
     // focus of its own: a dialog and a choice left unchanged leave the
     // focus where it was.
-    if ((message.message == WM_SYSCHAR || message.message == WM_CHAR) &&
-        (message.hwnd == handle_ || IsChild(handle_, message.hwnd)) && IsWindowEnabled(handle_)) {
+    // In the summary a letter alone is a key for reading (a screen reader
+    // sends them), never a button's: there only Alt with it is.
+    const bool letterPresses =
+        message.message == WM_SYSCHAR || (message.message == WM_CHAR && message.hwnd != Label8);
+    if (letterPresses && (message.hwnd == handle_ || IsChild(handle_, message.hwnd)) &&
+        IsWindowEnabled(handle_)) {
         if (HWND button = AcceleratedButton(static_cast<wchar_t>(message.wParam))) {
             SendMessageW(handle_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                          reinterpret_cast<LPARAM>(button));
