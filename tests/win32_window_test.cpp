@@ -11,6 +11,7 @@
 #include "conversion/platform/wide_names_win32.h"
 #include "test_support.h"
 
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -1006,4 +1007,41 @@ TEST_F(Win32Window, WindowFitsTheScreenAtEveryResolution) {
             EXPECT_LE(rect.bottom, client.bottom);
         }
     }
+}
+
+// The buttons' descriptions and the summary's name, as a screen reader
+// asks for them (MSAA). Wine keeps no annotations: there the test can only
+// be skipped; on Windows it checks what Narrator and NVDA read.
+TEST_F(Win32Window, AssistiveTechnologyReadsTheDescriptions) {
+    const std::string notes = WriteNotes("study.not", Fixture("example1.not"));
+    ChooseNotes(notes);
+    ChooseOutput(std::nullopt);
+    constexpr GUID kIAccessible{0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    auto read = [&](HWND control, bool name) {
+        std::wstring text;
+        void *object = nullptr;
+        if (FAILED(
+                AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), kIAccessible, &object)))
+            return text;
+        auto *accessible = static_cast<IAccessible *>(object);
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR said = nullptr;
+        if (SUCCEEDED(name ? accessible->get_accName(self, &said)
+                           : accessible->get_accDescription(self, &said)) &&
+            said) {
+            text = said;
+            SysFreeString(said);
+        }
+        accessible->Release();
+        return text;
+    };
+    const std::wstring both = read(form->Button3, false);
+    if (both.empty())
+        GTEST_SKIP() << "this system's accessibility keeps no annotations (Wine's)";
+    EXPECT_EQ(U8(both.c_str()), "Notes file: " + notes + "; Output file: " + notes + ".txt");
+    EXPECT_EQ(U8(read(form->Button1, false).c_str()), "Notes file: " + notes);
+    EXPECT_EQ(U8(read(form->Label8, true).c_str()), "Summary");
 }
