@@ -129,10 +129,15 @@ def summary_walk():
 
     # The save dialog, cancelled: the proposal accepted.
     key("Return")
-    check(pump(lambda: not focused(buttons["Output file"]) and not window.getState().contains(pyatspi.STATE_ACTIVE)),
-          "the save dialog opened")
+    def save_dialog():
+        for other in application():
+            if other is not None and other.name == "output file" and other.getState().contains(pyatspi.STATE_ACTIVE):
+                return other
+        return None
+    check(pump(save_dialog), "the save dialog opened, active")
     time.sleep(0.5)
     key("Escape")
+    check(pump(lambda: save_dialog() is None), "the save dialog closed")
     both = notes_told + "; Output file: " + output
     check(pump(lambda: buttons["Start conversion"].description == both),
           "Start conversion describes both files (%r)" % buttons["Start conversion"].description)
