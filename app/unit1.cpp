@@ -3,7 +3,9 @@
 
 #include "conversion/formats/text.h"
 #include "conversion/platform/file_names.h"
+#include "window/assistive_texts.h"
 #include "window/main_window.h"
+#include "window/screen_fit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,7 +22,9 @@
 #include <QSpacerItem>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace main_window = quentra::main_window;
@@ -116,30 +120,17 @@ QString DisplayText(const std::string &text, bool lineBreaks) {
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     Q_INIT_RESOURCE(quentra); // the icon, linked in from a static library
+    InstallAccessibleRoles();
     setupUi(this);
     setWindowTitle(QString::fromLatin1(main_window::kFormCaption));
     QIcon icon;
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/quentra-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
-    // The layout places the client area; the frame goes to its corner.
-    resize(main_window::kClientWidth, main_window::kClientHeight);
-    move(main_window::kLeft, main_window::kTop);
-
-    setFont(LayoutFont(kSansSerif, main_window::kFormFontHeight, false));
-    for (const main_window::Control &layout : main_window::kControls) {
-        auto *control = findChild<QWidget *>(QString::fromLatin1(layout.name));
-        control->setGeometry(layout.left, layout.top, layout.width, layout.height);
-        control->setProperty("text", QString::fromLatin1(layout.caption));
-        control->setFont(LayoutFont(layout.face == main_window::Face::CourierNew ? kCourierNew : kSansSerif,
-                                    layout.fontHeight, true));
-    }
-    QPalette summaryColours = Label8->palette();
-    summaryColours.setColor(QPalette::Window, Qt::white);
-    summaryColours.setColor(QPalette::WindowText, Qt::blue);
-    Label8->setPalette(summaryColours);
-    Label8->setAutoFillBackground(true);
-    Label7->adjustSize(); // its size follows its text
+    FitToScreen();
+    Label8->setAccessibleName(QString::fromLatin1(main_window::kSummaryName));
+    Label8->setAccessibleDescription(QString::fromLatin1(main_window::kSummaryDescription));
+    SummaryStatus = new StatusNotice(this);
 
     OpenDialog1 = new QFileDialog(this, QString::fromLatin1(main_window::kOpenDialogTitle));
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -171,15 +162,15 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     });
 
     // The summary is copied with Ctrl+C wherever the focus is, or from its
-    // context menu; the label itself takes no focus.
+    // context menu, which shows the shortcut beside Copy.
     copySummary_ = new QAction(QString::fromLatin1(main_window::kCopyCommand), Label8);
     copySummary_->setObjectName(QStringLiteral("CopySummary"));
     copySummary_->setShortcut(QKeySequence::Copy);
     copySummary_->setShortcutContext(Qt::WindowShortcut);
     copySummary_->setEnabled(false); // offered once there is a summary
     connect(copySummary_, &QAction::triggered, this, &TForm1::CopySummary);
-    Label8->addAction(copySummary_);
-    Label8->setContextMenuPolicy(Qt::ActionsContextMenu);
+    copySummary_->setShortcutVisibleInContextMenu(true);
+    Label8->SetCopyAction(copySummary_);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -187,6 +178,47 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent) {
     connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
     setAcceptDrops(true);
     Button1->setFocus();
+}
+
+void TForm1::FitToScreen() {
+    // What a window manager's frame may add around the client area (a
+    // title bar and borders), unknown before the window is shown.
+    constexpr int kFrameWidth = 16, kFrameHeight = 48;
+    main_window::ScreenArea area{0, 0, main_window::kClientWidth + kFrameWidth + main_window::kLeft,
+                                 main_window::kClientHeight + kFrameHeight + main_window::kTop};
+    if (QScreen *shown = screen()) {
+        const QRect available = shown->availableGeometry();
+        area = {available.left(), available.top(), available.width(), available.height()};
+    }
+    const main_window::WindowFit fit =
+        main_window::FitWindow(area, main_window::kClientWidth, main_window::kClientHeight, kFrameWidth,
+                               kFrameHeight, main_window::kLeft, main_window::kTop);
+    scale_ = fit.scale;
+    auto scaled = [this](int pixels) { return std::max(1, main_window::AtScale(pixels, scale_)); };
+    // The layout places the client area; the frame goes to its corner.
+    resize(scaled(main_window::kClientWidth), scaled(main_window::kClientHeight));
+    move(fit.left, fit.top);
+
+    setFont(LayoutFont(kSansSerif, scaled(main_window::kFormFontHeight), false));
+    for (const main_window::Control &layout : main_window::kControls) {
+        auto *control = findChild<QWidget *>(QString::fromLatin1(layout.name));
+        control->setGeometry(main_window::AtScale(layout.left, scale_),
+                             main_window::AtScale(layout.top, scale_), scaled(layout.width),
+                             scaled(layout.height));
+        control->setProperty("text", QString::fromLatin1(layout.caption));
+        control->setFont(LayoutFont(layout.face == main_window::Face::CourierNew ? kCourierNew : kSansSerif,
+                                    scaled(layout.fontHeight), true));
+    }
+    Label7->adjustSize(); // its size follows its text
+}
+
+void TForm1::DescribeButtons() {
+    const std::pair<QPushButton *, quentra::Button> buttons[] = {{Button1, quentra::Button::Button1},
+                                                                 {Button2, quentra::Button::Button2},
+                                                                 {Button3, quentra::Button::Button3}};
+    for (const auto &[button, which] : buttons)
+        button->setAccessibleDescription(
+            DisplayText(main_window::ButtonDescription(which, label5_, label6_), false));
 }
 
 QString TForm1::NotesFileName() const { return FromEightBit(choice_.NotesFileName()); }
@@ -306,7 +338,10 @@ void TForm1::SetCaption(quentra::Label label, const std::string &text) {
     // The label keeps the name's bytes; it shows them as text.
     (label == quentra::Label::Label5 ? label5_ : label6_) = text;
     (label == quentra::Label::Label5 ? Label5 : Label6)->setText(DisplayText(text));
+    DescribeButtons();
 }
+
+void TForm1::AnnounceStatus(const std::string &text) { SummaryStatus->Announce(DisplayText(text, false)); }
 
 void TForm1::CopySummary() {
     if (summary_.empty())
@@ -332,7 +367,11 @@ void TForm1::MoveFocus(quentra::Button button) {
     }
 }
 
-void TForm1::ReportFailure(const QString &text) { ShowBox(QMessageBox::Critical, text); }
+void TForm1::ReportFailure(const QString &text) {
+    ShowBox(QMessageBox::Critical, text);
+    // A run that failed ends there: its end is told as a run's end is.
+    SummaryStatus->Announce(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
 
 void TForm1::ShowBox(QMessageBox::Icon icon, const QString &text) {
     QMessageBox box(icon, QString::fromLatin1(main_window::kApplicationTitle), text, QMessageBox::Ok, this);

@@ -3,6 +3,7 @@
 // accepting or changing the output file, converting, and exiting.
 #pragma once
 
+#include "status_notice.h"
 #include "ui_unit1.h"
 #include "window/conversion_run.h"
 #include "window/file_choice.h"
@@ -44,6 +45,14 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
     void ShowMessage(const std::string &text) override;
     void MoveFocus(quentra::Button button) override;
     void SetCaption(quentra::Label label, const std::string &text) override;
+    void AnnounceStatus(const std::string &text) override;
+
+    // The status that assistive technology is told at the end of a run.
+    StatusNotice *SummaryStatus;
+    // The layout's scale on this screen, in parts per thousand: 1000 where
+    // the window fits the screen's available area, less where it must be
+    // drawn smaller to fit.
+    int LayoutScale() const { return scale_; }
 
   public slots:
     void Button1Click(); // choose the notes file
@@ -64,6 +73,10 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
     void Handle(const std::function<void()> &work);
     void ReportFailure(const QString &text);
     void ShowBox(QMessageBox::Icon icon, const QString &text);
+    // Places the window and sizes its layout to fit the screen.
+    void FitToScreen();
+    // The buttons' descriptions for the files Label5 and Label6 show.
+    void DescribeButtons();
 
     quentra::FileChoice choice_;
     quentra::ConversionRun run_;
@@ -71,6 +84,7 @@ class TForm1 : public QWidget, public Ui::TForm1, public quentra::MainWindowOper
     // 8-bit form: the labels show them as text.
     std::string label5_, label6_, summary_;
     QAction *copySummary_; // Label8's menu entry and Ctrl+C
+    int scale_ = 1000;
 };
 
 // A text of the conversion (8-bit) as the window shows it: the library's

@@ -9,6 +9,8 @@ BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev qt6-b
 # The window's fonts; what its real-display test drives it with; what checks its install.
 BUILD_PACKAGES+=(fonts-liberation2 xvfb openbox xdotool desktop-file-utils shared-mime-info libfile-mimeinfo-perl
     libglib2.0-bin)
+# What reads the window as a screen reader does: the accessibility bus, pyatspi, a private D-Bus session, xprop.
+BUILD_PACKAGES+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-daemon dbus-bin dbus-x11 x11-utils)
 # The converter's xlsx, dta and sav formats, and the programs that read them back in the tests.
 BUILD_PACKAGES+=(libreadstat-dev readstat libxlsxwriter-dev python3 python3-openpyxl python3-pandas pspp)
 # What the output tests set on a file that a replaced output must keep: ACLs, extended attributes.

@@ -20,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh g++-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 googletest cmake ninja-build \
-    xvfb xauth openbox xdotool fonts-wine python3 python3-openpyxl readstat pspp
+    xvfb xauth openbox xdotool xclip fonts-wine python3 python3-openpyxl readstat pspp
 # Wine maps Unix file names through the locale's character set: the names
 # in Greek, Cyrillic, Chinese and with an emoji below need a UTF-8 one (a
 # fresh Debian's root has the C locale).

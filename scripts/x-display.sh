@@ -4,11 +4,12 @@
 
 x_display_server=
 x_display_manager=
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a free display and exports DISPLAY; its screen is
+# 1280x800, or the size given ("1280x1024").
 x_display_start() {
-    local number
+    local number size=${1:-1280x800}
     number=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
     x_display_server=$!
     for _ in $(seq 100); do
         [ -s "$number" ] && break

@@ -36,6 +36,36 @@ TEST_F(ConversionRunTest, ConvertsTheFixtures) {
     }
 }
 
+// The end of a run is told as a status once the focus has moved: the
+// summary's counts, or the message that ended it, in one line.
+TEST_F(ConversionRunTest, RunEndIsToldAsAStatus) {
+    const struct {
+        const char *fixture;
+        const char *told;
+    } cases[] = {
+        {"summary", "4 notes, 3 cases"}, {"example1", "2 notes, 2 cases"}, {"keys", "4 notes, 4 cases"}};
+    for (const auto &c : cases) {
+        Conversion run = ConvertBytes(Fixture(std::string(c.fixture) + ".not"));
+        using Told = std::vector<std::pair<std::string, std::size_t>>;
+        EXPECT_EQ(run.window.statuses, (Told{{c.told, 1}})) << c.fixture;
+    }
+    Conversion single = ConvertBytes("Data entry notes for x.rec\r\n--\r\nt Record 1  Field: F : n\r\n");
+    ASSERT_EQ(single.end, RunEnd::Converted);
+    ASSERT_EQ(single.window.statuses.size(), 1u);
+    EXPECT_EQ(single.window.statuses[0].first, "1 note, 1 case");
+    Conversion stopped = ConvertBytes("Data entry notes for x.rec");
+    ASSERT_EQ(stopped.window.statuses.size(), 1u);
+    EXPECT_EQ(stopped.window.statuses[0].first.rfind("There are no entries in the notes file ", 0), 0u)
+        << stopped.window.statuses[0].first;
+    EXPECT_EQ(stopped.window.statuses[0].first.find('\r'), std::string::npos);
+
+    ConversionRun run;
+    FakeWindow neither;
+    run.Run(neither, "/no/such/notes", "/no/such/output");
+    using Told = std::vector<std::pair<std::string, std::size_t>>;
+    EXPECT_EQ(neither.statuses, (Told{{"Specify EpiData notes file and output file!", 1}}));
+}
+
 TEST_F(ConversionRunTest, ChunkSizeChangesNothing) {
     // With chunks of a few bytes every line is a chunk of its own or longer
     // than one, and the lines after the first entry are parsed in many

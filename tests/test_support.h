@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quentra::test {
@@ -29,11 +30,14 @@ class FakeWindow : public WindowOperations {
     std::vector<std::string> messages;
     std::vector<Button> focus;
     std::vector<Priority> priorityWhenAsked; // the process priority at each call
+    // What was told as a status, each with the focus moves made before it.
+    std::vector<std::pair<std::string, std::size_t>> statuses;
 
     std::string Caption(Label label) const override { return label == Label::Label5 ? label5 : label6; }
     void SetSummary(const std::string &text) override;
     void ShowMessage(const std::string &text) override;
     void MoveFocus(Button button) override { focus.push_back(button); }
+    void AnnounceStatus(const std::string &text) override { statuses.emplace_back(text, focus.size()); }
 };
 
 // A fresh folder below the system's temporary folder, removed at the end.

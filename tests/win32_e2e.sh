@@ -3,7 +3,8 @@
 # quentra.exe under Wine, driven by keyboard on the system's real file
 # dialogs as a new user would: Alt+O (a message box: no notes file yet) and
 # Enter, Alt+N, the notes file's path typed and Enter, Alt+O, Escape (the
-# proposed output file), Alt+S, Alt+E. The output must
+# proposed output file), Alt+S, Tab to the summary, Shift+F10 and the menu
+# key with Enter (Copy, read back with xclip), Alt+E. The output must
 # equal the Linux build's byte for byte, and the program must end with 0.
 # Then Alt+N, the path and Enter, Alt+O, a name ending in .xlsx and Enter,
 # Alt+S, Alt+E: the workbook must have the cells of quentra-convert -f xlsx.
@@ -141,6 +142,29 @@ sleep 0.5
 if [ -n "$screenshot" ]; then
     mkdir -p "$(dirname "$screenshot")"
     import -frame -window "$main" "$screenshot"
+fi
+# The summary by keyboard: Tab after Exit reaches it; Shift+F10 and the
+# menu key open its menu, whose Copy (Down, Enter) puts the summary on the
+# clipboard; the focus stays on it.
+if command -v xclip >/dev/null; then
+    keys "$main" Tab
+    for menu_key in shift+F10 Menu; do
+        printf before | xclip -selection clipboard -i
+        keys "$main" "$menu_key"
+        sleep 0.5
+        # A menu opened from the keyboard has no entry chosen yet: Down.
+        xdotool key Down Return
+        copied=
+        for _ in $(seq 50); do
+            copied=$(xclip -selection clipboard -o 2>/dev/null || true)
+            [ "$copied" != before ] && break
+            sleep 0.1
+        done
+        grep -q 'EpiData .rec-file: ' <<<"$copied" || fail "$menu_key and Enter on the summary copied no summary: $copied"
+    done
+    echo "win32 e2e: Tab reached the summary, Shift+F10 and the menu key opened its menu, Copy copied it"
+else
+    echo "win32 e2e: SKIPPED the summary's menu by keyboard: xclip is not installed"
 fi
 keys "$main" alt+e
 

@@ -11,6 +11,7 @@
 #include "conversion/platform/wide_names_win32.h"
 #include "test_support.h"
 
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,9 @@ class ScriptedDialogs : public Dialogs {
     // The context menus shown: their items, and what was picked in them.
     std::vector<std::vector<std::string>> menus;
     bool pickFirstItem = true;
+    // What the window is told of the user's high-contrast setting.
+    bool highContrast = false;
+    bool HighContrast() override { return highContrast; }
 
     UINT ShowMenu(HMENU menu, int, int, HWND) override {
         std::vector<std::string> items;
@@ -155,15 +159,16 @@ std::string Text(HWND window) {
     return U8(text.c_str());
 }
 
-// The summary of a fixture as Label8 holds it: its fixture has a line feed
-// for every CR, and one at its end.
+// The summary of a fixture as Label8, an edit control, holds it: its
+// fixture has a line feed for every CR (CR LF in the control), and one at
+// its end.
 std::string ShownSummary(const std::string &fixture) {
     std::string text = Fixture(fixture + ".summary");
     text.pop_back();
-    for (char &c : text)
-        if (c == '\n')
-            c = '\r';
-    return text;
+    std::string shown;
+    for (char c : text)
+        shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return shown;
 }
 
 // Delivers the messages waiting for this thread, as the program's loop
@@ -352,14 +357,23 @@ TEST_F(Win32Window, ControlsFollowTheLayout) {
 
     // Labels show plain text and take no focus; buttons are tab stops and
     // none is the window's default.
-    for (HWND label : {form->Label5, form->Label6, form->Label7, form->Label8}) {
+    for (HWND label : {form->Label5, form->Label6, form->Label7}) {
         const LONG_PTR style = GetWindowLongPtrA(label, GWL_STYLE);
         EXPECT_TRUE(style & SS_NOPREFIX);
         EXPECT_FALSE(style & WS_TABSTOP);
     }
     EXPECT_EQ(GetWindowLongPtrA(form->Label7, GWL_STYLE) & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
-    for (HWND label : {form->Label5, form->Label6, form->Label8})
+    for (HWND label : {form->Label5, form->Label6})
         EXPECT_EQ(GetWindowLongPtrA(label, GWL_STYLE) & SS_TYPEMASK, SS_LEFT); // wraps between words
+    // The summary: read-only text of several lines, a tab stop, wrapping
+    // between words (no sideways scrolling), without a frame.
+    char summaryClass[16] = "";
+    GetClassNameA(form->Label8, summaryClass, sizeof summaryClass);
+    EXPECT_STREQ(summaryClass, "Edit");
+    const LONG_PTR summaryStyle = GetWindowLongPtrA(form->Label8, GWL_STYLE);
+    for (LONG_PTR bit : {ES_MULTILINE, ES_READONLY, WS_TABSTOP})
+        EXPECT_EQ(summaryStyle & bit, bit);
+    EXPECT_FALSE(summaryStyle & (ES_AUTOHSCROLL | WS_BORDER | WS_HSCROLL));
     for (HWND button : {form->Button1, form->Button2, form->Button3, form->Button4}) {
         const LONG_PTR style = GetWindowLongPtrA(button, GWL_STYLE);
         EXPECT_TRUE(style & WS_TABSTOP);
@@ -532,7 +546,8 @@ TEST_F(Win32Window, SummaryCopiedWithCtrlCOrItsMenu) {
     SendMessageA(form->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->Handle()),
                  MAKELPARAM(summary.left + 40, summary.top + 40));
     ASSERT_EQ(dialogs.menus.size(), 1u);
-    EXPECT_EQ(dialogs.menus[0], std::vector<std::string>{"Copy"});
+    // The entry shows its key.
+    EXPECT_EQ(dialogs.menus[0], std::vector<std::string>{"Copy\tCtrl+C"});
     EXPECT_EQ(clipboard(), crlf);
     EXPECT_EQ(GetFocus(), form->Button4);
     RECT exit;
@@ -633,7 +648,8 @@ TEST_F(Win32Window, FailuresAreReportedWithTheStopIconAndTheWindowCarriesOn) {
 
 TEST_F(Win32Window, TabEnterSpaceAndAccelerators) {
     // Tab runs through the buttons in order and back to the first.
-    for (HWND next : {form->Button2, form->Button3, form->Button4, form->Button1}) {
+    // The summary last, after Exit.
+    for (HWND next : {form->Button2, form->Button3, form->Button4, form->Label8, form->Button1}) {
         Key(VK_TAB);
         EXPECT_EQ(GetFocus(), next);
     }
@@ -863,3 +879,169 @@ TEST_F(Win32Window, ARefusingDialogIsCancelAndLongNamesKeepTheirEndInView) {
 }
 
 } // namespace
+
+// The summary is reached by Tab after Exit, and its menu opens from the
+// keyboard there: the system's keyboard request (lParam -1, what Shift+F10
+// and the menu key send; win32_e2e.sh presses them); on a button it opens
+// nothing.
+TEST_F(Win32Window, SummaryMenuByKeyboard) {
+    const std::string notes = WriteNotes("study.not", Fixture("summary.not"));
+    ChooseNotes(notes);
+    ChooseOutput(std::nullopt);
+    Click(form->Button3);
+    EXPECT_EQ(GetFocus(), form->Button4);
+    Key(VK_TAB);
+    ASSERT_EQ(GetFocus(), form->Label8);
+    dialogs.pickFirstItem = false;
+    SendMessageW(form->Label8, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->Label8), MAKELPARAM(-1, -1));
+    ASSERT_EQ(dialogs.menus.size(), 1u);
+    EXPECT_EQ(dialogs.menus[0], std::vector<std::string>{"Copy\tCtrl+C"});
+    // Arrows move the caret in it, and a letter alone is no button's
+    // there (E would exit); Tab leaves it for the first button.
+    Key(VK_DOWN);
+    EXPECT_EQ(GetFocus(), form->Label8);
+    for (char letter : {'e', 'E', 's', 'n', 'o'}) {
+        MSG typed{form->Label8, WM_CHAR, static_cast<WPARAM>(letter), 1, 0, {0, 0}};
+        if (!form->DialogMessage(typed))
+            DispatchMessageA(&typed);
+        Pump(*form);
+    }
+    EXPECT_TRUE(IsWindow(form->Handle()));
+    EXPECT_EQ(dialogs.dialogs.size(), 2u) << "no dialog opened by a letter";
+    EXPECT_EQ(GetFocus(), form->Label8);
+    Key(VK_TAB);
+    EXPECT_EQ(GetFocus(), form->Button1);
+    const std::size_t shown = dialogs.menus.size();
+    SendMessageW(form->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(form->Button1), MAKELPARAM(-1, -1));
+    EXPECT_EQ(dialogs.menus.size(), shown);
+}
+
+namespace {
+// The live regions that told a change, in order, with their text then.
+std::vector<std::pair<HWND, std::string>> toldRegions;
+void CALLBACK RegionChanged(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    if (object == OBJID_CLIENT && child == CHILDID_SELF)
+        toldRegions.emplace_back(window, Text(window));
+}
+} // namespace
+
+// The end of a run is told to assistive technology without a keystroke:
+// the live region without size gets the gist, and the system's event says
+// it changed, after the focus moved to Exit.
+TEST_F(Win32Window, RunEndIsToldAsALiveRegion) {
+    constexpr DWORD kLiveRegionChanged = 0x8019;
+    HWINEVENTHOOK hook = SetWinEventHook(kLiveRegionChanged, kLiveRegionChanged, nullptr, RegionChanged,
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    toldRegions.clear();
+    RECT status;
+    GetClientRect(form->SummaryStatus, &status);
+    EXPECT_EQ(status.right, 0);
+    EXPECT_EQ(status.bottom, 0);
+    EXPECT_FALSE(GetWindowLongPtrA(form->SummaryStatus, GWL_STYLE) & WS_TABSTOP);
+    const std::string notes = WriteNotes("study.not", Fixture("example1.not"));
+    ChooseNotes(notes);
+    ChooseOutput(std::nullopt);
+    Click(form->Button3);
+    EXPECT_EQ(GetFocus(), form->Button4);
+    EXPECT_EQ(Text(form->SummaryStatus), "2 notes, 2 cases");
+    Pump(*form);
+    if (hook) {
+        using Told = std::vector<std::pair<HWND, std::string>>;
+        EXPECT_EQ(toldRegions, (Told{{form->SummaryStatus, "2 notes, 2 cases"}}));
+        UnhookWinEvent(hook);
+    }
+    // A stop: its message, on one line.
+    WriteFile(notes, "Data entry notes for x.rec");
+    Click(form->Button3);
+    ExpectBox("There are no entries in the notes file \r" + notes + "!\r\rConversion stopped.", MB_OK);
+    EXPECT_EQ(Text(form->SummaryStatus),
+              "There are no entries in the notes file " + notes + "! Conversion stopped.");
+}
+
+// High contrast on: the summary too takes the system's colours.
+TEST_F(Win32Window, HighContrastGivesTheSummaryTheSystemsColours) {
+    dialogs.highContrast = true;
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (HWND control : {form->Label8, form->Label5, form->Label7}) {
+        auto brush = reinterpret_cast<HBRUSH>(SendMessageA(form->Handle(), WM_CTLCOLORSTATIC,
+                                                           reinterpret_cast<WPARAM>(dc),
+                                                           reinterpret_cast<LPARAM>(control)));
+        LOGBRUSH fill{};
+        ASSERT_TRUE(GetObjectA(brush, sizeof fill, &fill));
+        const COLORREF background = GetSysColor(control == form->Label8 ? COLOR_WINDOW : COLOR_BTNFACE);
+        EXPECT_EQ(fill.lbColor, background);
+        EXPECT_EQ(GetBkColor(dc), background);
+        EXPECT_EQ(GetTextColor(dc), GetSysColor(COLOR_WINDOWTEXT));
+    }
+    DeleteDC(dc);
+}
+
+// At 192 pixels per inch the layout is twice as large, wider than this
+// screen: the window opens inside the work area, drawn as large as fits,
+// every control whole inside it.
+TEST_F(Win32Window, WindowFitsTheScreenAtEveryResolution) {
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    for (int dpi : {96, 144, 192, 288}) {
+        SCOPED_TRACE(dpi);
+        Create(dpi);
+        RECT frame, client;
+        GetWindowRect(form->Handle(), &frame);
+        GetClientRect(form->Handle(), &client);
+        EXPECT_GE(frame.left, work.left);
+        EXPECT_GE(frame.top, work.top);
+        EXPECT_LE(frame.right, work.right);
+        EXPECT_LE(frame.bottom, work.bottom);
+        EXPECT_LE(form->LayoutDpi(), dpi);
+        // As large as fits: the full resolution wherever it fits.
+        if (MulDiv(792, dpi, 96) + 40 < work.right - work.left &&
+            MulDiv(369, dpi, 96) + 60 < work.bottom - work.top)
+            EXPECT_EQ(form->LayoutDpi(), dpi);
+        else
+            EXPECT_GT(MulDiv(792, form->LayoutDpi() + 4, 96), (work.right - work.left) * 9 / 10);
+        for (HWND control : {form->Button1, form->Button2, form->Button3, form->Button4, form->Label8}) {
+            RECT rect = ClientRect(control, form->Handle());
+            EXPECT_GE(rect.left, 0);
+            EXPECT_GE(rect.top, 0);
+            EXPECT_LE(rect.right, client.right);
+            EXPECT_LE(rect.bottom, client.bottom);
+        }
+    }
+}
+
+// The buttons' descriptions and the summary's name, as a screen reader
+// asks for them (MSAA). Wine keeps no annotations: there the test can only
+// be skipped; on Windows it checks what Narrator and NVDA read.
+TEST_F(Win32Window, AssistiveTechnologyReadsTheDescriptions) {
+    const std::string notes = WriteNotes("study.not", Fixture("example1.not"));
+    ChooseNotes(notes);
+    ChooseOutput(std::nullopt);
+    constexpr GUID kIAccessible{0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    auto read = [&](HWND control, bool name) {
+        std::wstring text;
+        void *object = nullptr;
+        if (FAILED(
+                AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), kIAccessible, &object)))
+            return text;
+        auto *accessible = static_cast<IAccessible *>(object);
+        VARIANT self;
+        VariantInit(&self);
+        self.vt = VT_I4;
+        self.lVal = CHILDID_SELF;
+        BSTR said = nullptr;
+        if (SUCCEEDED(name ? accessible->get_accName(self, &said)
+                           : accessible->get_accDescription(self, &said)) &&
+            said) {
+            text = said;
+            SysFreeString(said);
+        }
+        accessible->Release();
+        return text;
+    };
+    const std::wstring both = read(form->Button3, false);
+    if (both.empty())
+        GTEST_SKIP() << "this system's accessibility keeps no annotations (Wine's)";
+    EXPECT_EQ(U8(both.c_str()), "Notes file: " + notes + "; Output file: " + notes + ".txt");
+    EXPECT_EQ(U8(read(form->Button1, false).c_str()), "Notes file: " + notes);
+    EXPECT_EQ(U8(read(form->Label8, true).c_str()), "Summary");
+}

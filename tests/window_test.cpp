@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace main_window = quentra::main_window;
 using quentra::formats::OutputFormat;
@@ -281,9 +283,19 @@ class WindowTest : public QObject {
         QCOMPARE(form->Label7->font().pixelSize(), 13);
         QVERIFY(!form->Label7->wordWrap());
         QCOMPARE(form->Label8->font().family(), QStringLiteral("Courier New"));
-        QCOMPARE(form->Label8->palette().color(QPalette::WindowText), QColor(Qt::blue));
-        QCOMPARE(form->Label8->palette().color(QPalette::Window), QColor(Qt::white));
-        QVERIFY(form->Label8->autoFillBackground());
+        // Blue on white in Qt's light palette, whose colour for links is
+        // blue and for the text's background white; another theme's own.
+        QCOMPARE(form->Label8->palette().color(QPalette::Text), QColor(Qt::blue));
+        QCOMPARE(form->Label8->palette().color(QPalette::Base), QColor(Qt::white));
+        // A dark theme, as it reaches the window.
+        QPalette dark = form->palette();
+        dark.setColor(QPalette::Base, QColor(0, 0, 0));
+        dark.setColor(QPalette::Link, QColor(255, 255, 0));
+        form->setPalette(dark);
+        const QColor text = form->Label8->palette().color(QPalette::Text);
+        const QColor base = form->Label8->palette().color(QPalette::Base);
+        QCOMPARE(text, QColor(255, 255, 0));
+        QCOMPARE(base, QColor(0, 0, 0));
     }
 
     // The layout's fonts exist only on Windows; elsewhere fonts of the same
@@ -562,15 +574,107 @@ class WindowTest : public QObject {
             QCOMPARE(QApplication::clipboard()->text(), expected);
             QCOMPARE(Focus(), button);
         }
-        QCOMPARE(form->Label8->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(form->Label8->actions().size(), 1);
         QAction *copy = form->Label8->actions().first();
         QCOMPARE(copy->text(), QStringLiteral("Copy"));
+        // The menu shows the key beside the entry.
+        QCOMPARE(copy->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+C"));
+        QVERIFY(copy->isShortcutVisibleInContextMenu());
         QApplication::clipboard()->setText(QStringLiteral("before"));
         copy->trigger();
         QCOMPARE(QApplication::clipboard()->text(), expected);
-        QCOMPARE(form->Label8->focusPolicy(), Qt::NoFocus);
         QCOMPARE(Focus(), form->Button4);
+
+        // In the summary itself, Ctrl+C copies the whole of it too, a part
+        // selected or not.
+        form->Label8->setFocus();
+        form->Label8->moveCursor(QTextCursor::Down);
+        form->Label8->moveCursor(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(form->Label8, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), expected);
+    }
+
+    // The keyboard opens the summary's menu: Shift+F10 and the Menu key;
+    // the same menu, with the same entry, each time.
+    void summaryMenuByKeyboard() {
+        WriteNotes("study.not", Fixture("summary.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput();
+        form->Button3->click();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->Label8->setFocus();
+        QMenu *menu = form->Label8->ContextMenu();
+        QVERIFY(menu);
+        for (const auto &[key, modifiers] :
+             {std::pair{Qt::Key_F10, Qt::ShiftModifier}, std::pair{Qt::Key_Menu, Qt::NoModifier},
+              std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+            QList<QAction *> offered;
+            QTimer::singleShot(0, menu, [menu, &offered] {
+                offered = menu->actions();
+                menu->close();
+            });
+            QTest::keyClick(form->Label8, key, modifiers);
+            QCOMPARE(offered.size(), 1);
+            QCOMPARE(offered.first(), form->Label8->actions().first());
+            QCOMPARE(form->findChildren<QMenu *>().size(), 1);
+        }
+    }
+
+    // The summary is read-only text that Tab reaches after Exit, named for
+    // assistive technology; the focus moves of the steps stay the buttons'.
+    void summaryReachedByTab() {
+        QCOMPARE(NextTabStop(form->Button4), static_cast<QWidget *>(form->Label8));
+        QCOMPARE(NextTabStop(form->Label8), static_cast<QWidget *>(form->Button1));
+        QVERIFY(form->Label8->isReadOnly());
+        QCOMPARE(form->Label8->accessibleName(), QStringLiteral("Summary"));
+        QCOMPARE(form->Label8->accessibleDescription(), QStringLiteral("Ctrl+C copies the whole summary."));
+    }
+
+    // Each button names, for a screen reader, the file it uses once chosen.
+    void buttonsDescribeTheirFiles() {
+        for (QPushButton *button : {form->Button1, form->Button2, form->Button3, form->Button4})
+            QVERIFY(button->accessibleDescription().isEmpty());
+        WriteNotes("study.not", Fixture("summary.not"));
+        ChooseNotes(Path("study.not"));
+        QCOMPARE(form->Button1->accessibleDescription(), "Notes file: " + Path("study.not"));
+        QVERIFY(form->Button2->accessibleDescription().isEmpty());
+        QCOMPARE(form->Button3->accessibleDescription(), "Notes file: " + Path("study.not"));
+        AcceptOutput(Path("out.txt"));
+        QCOMPARE(form->Button2->accessibleDescription(), "Output file: " + Path("out.txt"));
+        QCOMPARE(form->Button3->accessibleDescription(),
+                 "Notes file: " + Path("study.not") + "; Output file: " + Path("out.txt"));
+        QVERIFY(form->Button4->accessibleDescription().isEmpty());
+        // Another notes file: the output choice goes, and its description.
+        WriteNotes("other.not", Fixture("summary.not"));
+        ChooseNotes(Path("other.not"));
+        QVERIFY(form->Button2->accessibleDescription().isEmpty());
+    }
+
+    // The end of a run is told as a status after the focus moved: the
+    // summary's counts, or the message that stopped it.
+    void runEndIsAnnounced() {
+        WriteNotes("study.not", Fixture("summary.not"));
+        ChooseNotes(Path("study.not"));
+        AcceptOutput();
+        form->Button3->click();
+        QCOMPARE(Focus(), form->Button4);
+        QVERIFY(form->SummaryStatus->isVisible());
+        QCOMPARE(form->SummaryStatus->accessibleName(), QStringLiteral("4 notes, 3 cases"));
+        QCOMPARE(form->SummaryStatus->size(), QSize(0, 0));
+        QCOMPARE(form->SummaryStatus->focusPolicy(), Qt::NoFocus);
+
+        WriteNotes("empty.not", "Data entry notes for a.rec\r\n\r\n");
+        ChooseNotes(Path("empty.not"));
+        AcceptOutput();
+        WhenModal<QMessageBox>([](QMessageBox *box) { box->button(QMessageBox::Ok)->click(); });
+        form->Button3->click();
+        const QString told = form->SummaryStatus->accessibleName();
+        QVERIFY2(told.startsWith(QStringLiteral("There are no entries in the notes file ")),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith(QStringLiteral("! Conversion stopped.")), qPrintable(told));
+        QVERIFY(!told.contains(QLatin1Char('\n')));
     }
 
     // The menu's Copy (and so Ctrl+C) is offered only while there is a

@@ -5,6 +5,8 @@
 
 #include "conversion/platform/file_names.h"
 #include "conversion/platform/wide_names_win32.h"
+#include "window/assistive_texts.h"
+#include "window/screen_fit.h"
 
 #include <dlgs.h>
 #include <shellapi.h>
@@ -16,6 +18,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 const char kFormClassName[] = "TForm1";
@@ -171,6 +174,11 @@ TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
         RegisterClassExW(&windowClass);
     }
 
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    const DWORD extendedStyle = WS_EX_ACCEPTFILES;
+    POINT place{main_window::kLeft, main_window::kTop};
+    FitToScreen(style, extendedStyle, place);
+
     // The family tells the font mapper what to take where a face is
     // missing (under Wine, for instance).
     // The layout has three fonts: the sans serif at 11 and 13 pixels, and
@@ -181,14 +189,12 @@ TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
     white_ = CreateSolidBrush(RGB(255, 255, 255));
 
     // The layout gives the client area; the frame goes around it, its
-    // corner at 135, 168.
-    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-    const DWORD extendedStyle = WS_EX_ACCEPTFILES;
+    // corner at 135, 168 where the screen has room for it there.
     RECT frame{0, 0, Scaled(main_window::kClientWidth), Scaled(main_window::kClientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
-    handle_ = CreateWindowExW(extendedStyle, className.c_str(), Shown(kFormCaption).c_str(), style,
-                              main_window::kLeft, main_window::kTop, frame.right - frame.left,
-                              frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    handle_ = CreateWindowExW(extendedStyle, className.c_str(), Shown(kFormCaption).c_str(), style, place.x,
+                              place.y, frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                              instance, this);
     if (!handle_) {
         const DWORD error = GetLastError();
         DeleteFonts();
@@ -197,6 +203,29 @@ TForm1::TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi)
     CreateControls();
     DragAcceptFiles(handle_, TRUE);
     MoveFocus(quentra::Button::Button1);
+}
+
+void TForm1::FitToScreen(DWORD style, DWORD extendedStyle, POINT &place) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const POINT corner{main_window::kLeft, main_window::kTop};
+    if (!GetMonitorInfoW(MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &monitor))
+        return;
+    const RECT &work = monitor.rcWork;
+    const main_window::ScreenArea area{work.left, work.top, work.right - work.left, work.bottom - work.top};
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, extendedStyle);
+    // Fewer pixels per inch until the layout fits: the sizes are rounded
+    // at each, so the fit is taken again at the one chosen.
+    for (int round = 0; round < 4; ++round) {
+        const main_window::WindowFit fit = main_window::FitWindow(
+            area, Scaled(main_window::kClientWidth), Scaled(main_window::kClientHeight),
+            frame.right - frame.left, frame.bottom - frame.top, main_window::kLeft, main_window::kTop);
+        place = {fit.left, fit.top};
+        if (fit.scale >= 1000 || dpi_ <= 24)
+            break;
+        dpi_ = std::max(24, dpi_ * fit.scale / 1000);
+    }
 }
 
 TForm1::~TForm1() {
@@ -237,21 +266,25 @@ void TForm1::CreateControls() {
     // the tab order. Labels show plain text: no "&" accelerators.
     const DWORD label = SS_LEFT | SS_NOPREFIX;
     const DWORD button = BS_PUSHBUTTON | WS_TABSTOP;
+    // The summary is read-only text: the keyboard reaches it, and a
+    // screen reader reads it line by line.
+    const DWORD summary = ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP;
     struct Made {
         const char *name;
         HWND *control;
         int id;
+        const char *className;
         DWORD style;
     };
     const Made made[] = {
-        {"Label7", &Label7, kLabel7, SS_LEFTNOWORDWRAP | SS_NOPREFIX},
-        {"Button1", &Button1, kButton1, button},
-        {"Label5", &Label5, kLabel5, label},
-        {"Button2", &Button2, kButton2, button},
-        {"Label6", &Label6, kLabel6, label},
-        {"Label8", &Label8, kLabel8, label},
-        {"Button3", &Button3, kButton3, button},
-        {"Button4", &Button4, kButton4, button},
+        {"Label7", &Label7, kLabel7, "STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX},
+        {"Button1", &Button1, kButton1, "BUTTON", button},
+        {"Label5", &Label5, kLabel5, "STATIC", label},
+        {"Button2", &Button2, kButton2, "BUTTON", button},
+        {"Label6", &Label6, kLabel6, "STATIC", label},
+        {"Label8", &Label8, kLabel8, "EDIT", summary},
+        {"Button3", &Button3, kButton3, "BUTTON", button},
+        {"Button4", &Button4, kButton4, "BUTTON", button},
     };
     for (const main_window::Control &layout : main_window::kControls) {
         for (const Made &m : made) {
@@ -260,9 +293,8 @@ void TForm1::CreateControls() {
             HFONT font = layout.face == main_window::Face::CourierNew ? summaryFont_
                          : layout.fontHeight == 13                    ? largeFont_
                                                                       : boldFont_;
-            *m.control = CreateControl(layout.kind == main_window::ControlKind::Button ? "BUTTON" : "STATIC",
-                                       layout.caption, m.style, m.id, layout.left, layout.top, layout.width,
-                                       layout.height, font);
+            *m.control = CreateControl(m.className, layout.caption, m.style, m.id, layout.left, layout.top,
+                                       layout.width, layout.height, font);
         }
     }
 
@@ -275,6 +307,44 @@ void TForm1::CreateControls() {
     SelectObject(dc, previous);
     ReleaseDC(Label7, dc);
     SetWindowPos(Label7, nullptr, 0, 0, text.right, text.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    // The tab order follows the controls' order: the summary goes after
+    // Exit. Its menu and its keys are the window's (SummaryProcedure).
+    SetWindowPos(Label8, Button4, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    editProcedure_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(Label8, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SummaryProcedure)));
+    access_.SetName(Label8, Shown(main_window::kSummaryName));
+    access_.SetDescription(Label8, Shown(main_window::kSummaryDescription));
+    // The status: no size, last in the order, no tab stop.
+    SummaryStatus =
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, handle_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kSummaryStatus)), instance_, nullptr);
+    access_.MakeLiveRegion(SummaryStatus);
+}
+
+LRESULT CALLBACK TForm1::SummaryProcedure(HWND summary, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto *form = reinterpret_cast<TForm1 *>(GetWindowLongPtrW(GetParent(summary), GWLP_USERDATA));
+    if (!form || !form->editProcedure_)
+        return DefWindowProcW(summary, message, wParam, lParam);
+    switch (message) {
+    case WM_GETDLGCODE:
+        // Arrows for reading; Tab, Enter and Esc stay the window's keys.
+        // Reached by Tab, the text is not selected: the caret stays, at
+        // the start the first time, for reading on line by line.
+        return CallWindowProcW(form->editProcedure_, summary, message, wParam, lParam) &
+               ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_HASSETSEL);
+    case WM_CONTEXTMENU:
+        // Not the edit control's own menu (Undo, Cut, Paste...): the
+        // window's, with Copy alone.
+        return SendMessageW(form->handle_, WM_CONTEXTMENU, wParam, lParam);
+    case WM_NCDESTROY: {
+        const WNDPROC system = form->editProcedure_;
+        SetWindowLongPtrW(summary, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system));
+        form->editProcedure_ = nullptr;
+        return CallWindowProcW(system, summary, message, wParam, lParam);
+    }
+    }
+    return CallWindowProcW(form->editProcedure_, summary, message, wParam, lParam);
 }
 
 LRESULT CALLBACK TForm1::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -338,6 +408,11 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         if (reinterpret_cast<HWND>(lParam) == Label8) {
+            if (SystemColoursForSummary()) {
+                SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+                SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+            }
             SetTextColor(dc, RGB(0, 0, 255));
             SetBkColor(dc, RGB(255, 255, 255));
             return reinterpret_cast<LRESULT>(white_);
@@ -352,7 +427,14 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
         Guarded([this, lParam] { SummaryMenu(lParam); });
         return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+        // High contrast, or other colours: drawn again in them.
+        InvalidateRect(handle_, nullptr, TRUE);
+        break;
     case WM_DESTROY:
+        for (HWND annotated : {Button1, Button2, Button3, Label8, SummaryStatus})
+            access_.Clear(annotated);
         PostQuitMessage(0);
         return 0;
     }
@@ -383,8 +465,12 @@ bool TForm1::DialogMessage(MSG &message) {
     // The marked letter presses its button where the focus is, and moves no
     // focus of its own: a dialog and a choice left unchanged leave the
     // focus where it was.
-    if ((message.message == WM_SYSCHAR || message.message == WM_CHAR) &&
-        (message.hwnd == handle_ || IsChild(handle_, message.hwnd)) && IsWindowEnabled(handle_)) {
+    // In the summary a letter alone is a key for reading (a screen reader
+    // sends them), never a button's: there only Alt with it is.
+    const bool letterPresses =
+        message.message == WM_SYSCHAR || (message.message == WM_CHAR && message.hwnd != Label8);
+    if (letterPresses && (message.hwnd == handle_ || IsChild(handle_, message.hwnd)) &&
+        IsWindowEnabled(handle_)) {
         if (HWND button = AcceleratedButton(static_cast<wchar_t>(message.wParam))) {
             SendMessageW(handle_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
                          reinterpret_cast<LPARAM>(button));
@@ -467,19 +553,30 @@ void TForm1::CopySummary() {
     CloseClipboard();
 }
 
+bool TForm1::SystemColoursForSummary() {
+    // Blue on white is the layout's only where the system's colours for
+    // text are the usual black on white.
+    return dialogs_.HighContrast() || GetSysColor(COLOR_WINDOW) != RGB(255, 255, 255) ||
+           GetSysColor(COLOR_WINDOWTEXT) != RGB(0, 0, 0);
+}
+
 void TForm1::SummaryMenu(LPARAM screenPoint) {
-    // Only a click on the summary: its label, taking no mouse input of its
-    // own, leaves the menu to the window.
+    // Only on the summary: a click on it, or the keyboard's (Shift+F10,
+    // the menu key; no point) while it has the focus.
     POINT at{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
-    if (screenPoint == -1)
-        return; // the keyboard's menu key: the focus is always on a button
     RECT summary;
     GetWindowRect(Label8, &summary);
-    if (!PtInRect(&summary, at))
+    if (at.x == -1 && at.y == -1) {
+        if (GetFocus() != Label8)
+            return;
+        at = {summary.left + Scaled(8), summary.top + Scaled(8)};
+    } else if (!PtInRect(&summary, at)) {
         return;
+    }
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | (summary_.empty() ? MF_GRAYED : 0), kCopySummary,
-                Shown(main_window::kCopyCommand).c_str());
+    // The entry shows its key, as menus do, after a TAB.
+    const std::string entry = std::string(main_window::kCopyCommand) + "\t" + main_window::kCopyShortcut;
+    AppendMenuW(menu, MF_STRING | (summary_.empty() ? MF_GRAYED : 0), kCopySummary, Shown(entry).c_str());
     const UINT command = dialogs_.ShowMenu(menu, at.x, at.y, handle_);
     DestroyMenu(menu);
     if (command == kCopySummary)
@@ -512,6 +609,22 @@ std::string TForm1::Caption(quentra::Label label) const {
 void TForm1::SetCaption(quentra::Label label, const std::string &text) {
     captions_[label == quentra::Label::Label5 ? 0 : 1] = text;
     ShowCaption(label == quentra::Label::Label5 ? Label5 : Label6, text);
+    DescribeButtons();
+}
+
+void TForm1::DescribeButtons() {
+    const std::pair<HWND, quentra::Button> buttons[] = {{Button1, quentra::Button::Button1},
+                                                        {Button2, quentra::Button::Button2},
+                                                        {Button3, quentra::Button::Button3}};
+    for (const auto &[button, which] : buttons)
+        access_.SetDescription(button,
+                               Shown(main_window::ButtonDescription(which, captions_[0], captions_[1])));
+}
+
+void TForm1::AnnounceStatus(const std::string &text) {
+    // The live region's name is its text; the change is told once set.
+    SetWindowTextW(SummaryStatus, Shown(DisplayText(text)).c_str());
+    TellLiveRegionChanged(SummaryStatus);
 }
 
 void TForm1::ShowCaption(HWND label, const std::string &text) {
@@ -563,7 +676,8 @@ void TForm1::ShowCaption(HWND label, const std::string &text) {
 
 void TForm1::SetSummary(const std::string &text) {
     summary_ = text;
-    SetWindowTextW(Label8, FromCodePage(DisplayText(text)).c_str());
+    // An edit control breaks lines at CR LF.
+    SetWindowTextW(Label8, FromCodePage(main_window::WithLineBreaks(DisplayText(text), "\r\n")).c_str());
     UpdateWindow(Label8); // on screen before the output file is written
 }
 
@@ -573,6 +687,8 @@ void TForm1::ShowMessage(const std::string &text) {
 
 void TForm1::ReportFailure(const std::string &text) {
     dialogs_.ShowBox(handle_, DisplayText(text).c_str(), kApplicationTitle, MB_OK | MB_ICONSTOP);
+    // A run that failed ends there: its end is told as a run's end is.
+    AnnounceStatus(main_window::StatusLine(text));
 }
 
 void TForm1::MoveFocus(quentra::Button button) {

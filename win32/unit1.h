@@ -7,6 +7,7 @@
 // system code page, is shown in that code page.
 #pragma once
 
+#include "accessibility.h"
 #include "window/conversion_run.h"
 #include "window/file_choice.h"
 #include "window/main_window.h"
@@ -39,6 +40,14 @@ class Dialogs {
         return static_cast<UINT>(
             TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, x, y, 0, owner, nullptr));
     }
+    // Whether the user has high contrast on (the system's colours for
+    // everything).
+    virtual bool HighContrast() {
+        HIGHCONTRASTW contrast{};
+        contrast.cbSize = sizeof contrast;
+        return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+               (contrast.dwFlags & HCF_HIGHCONTRASTON);
+    }
 };
 
 // Control identifiers; the buttons' are their WM_COMMAND identifiers.
@@ -51,6 +60,7 @@ enum ControlId : int {
     kLabel6,
     kLabel7,
     kLabel8,
+    kSummaryStatus,
     kCopySummary = 301, // the summary's context menu
 };
 
@@ -61,7 +71,9 @@ extern const char kFormClassName[];
 class TForm1 : public quentra::MainWindowOperations {
   public:
     // Creates the window, hidden, at its place and size; `dpi` scales the
-    // layout, which is made for 96 pixels per inch.
+    // layout, which is made for 96 pixels per inch, as far as the screen's
+    // work area has room for it: the window is moved in, and drawn
+    // smaller, to lie whole inside it.
     TForm1(HINSTANCE instance, Dialogs &dialogs, int dpi = 96);
     ~TForm1() override;
     TForm1(const TForm1 &) = delete;
@@ -69,7 +81,15 @@ class TForm1 : public quentra::MainWindowOperations {
 
     HWND Handle() const { return handle_; }
     HWND Button1, Button2, Button3, Button4;
-    HWND Label5, Label6, Label7, Label8;
+    HWND Label5, Label6, Label7;
+    // The summary: read-only text, reached by Tab after Exit.
+    HWND Label8;
+    // The status that assistive technology is told at the end of a run: a
+    // live region without size.
+    HWND SummaryStatus;
+    // The pixels per inch the layout is drawn at: the screen's, or fewer
+    // where the screen has no room for it.
+    int LayoutDpi() const { return dpi_; }
 
     // The keyboard interface of the message loop: Tab, the accelerators,
     // Enter and the space bar on the focused button. True when the message
@@ -96,9 +116,21 @@ class TForm1 : public quentra::MainWindowOperations {
     void ShowMessage(const std::string &text) override;
     void MoveFocus(quentra::Button button) override;
     void SetCaption(quentra::Label label, const std::string &text) override;
+    void AnnounceStatus(const std::string &text) override;
 
   private:
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The summary's own procedure before the system's edit control's: its
+    // menu is the window's, and Tab leaves it.
+    static LRESULT CALLBACK SummaryProcedure(HWND summary, UINT message, WPARAM wParam, LPARAM lParam);
+    // The pixels per inch at which the layout fits the screen's work area,
+    // and the frame's place there.
+    void FitToScreen(DWORD style, DWORD extendedStyle, POINT &place);
+    // The buttons' descriptions for the files Label5 and Label6 show.
+    void DescribeButtons();
+    // The summary's colours: blue on white, or the system's where the user
+    // chose high contrast or colours of their own.
+    bool SystemColoursForSummary();
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateControls();
     HWND CreateControl(const char *className, const char *caption, DWORD style, int id, int left, int top,
@@ -127,7 +159,9 @@ class TForm1 : public quentra::MainWindowOperations {
     HBRUSH white_ = nullptr;
     quentra::FileChoice choice_;
     quentra::ConversionRun run_;
-    std::string summary_; // what Label8 shows, as the run gave it
+    AccessibleAnnotations access_;
+    WNDPROC editProcedure_ = nullptr; // the system's, behind SummaryProcedure
+    std::string summary_;             // what Label8 shows, as the run gave it
     // What Label5 and Label6 show, in UTF-8, whole: a long name is shown
     // shortened.
     std::string captions_[2];

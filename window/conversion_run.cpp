@@ -2,6 +2,7 @@
 #include "window/conversion_run.h"
 
 #include "conversion/platform/priority.h"
+#include "window/assistive_texts.h"
 #include "window/window_texts.h"
 
 namespace quentra {
@@ -23,11 +24,13 @@ RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFile
     if (window.Caption(Label::Label5).empty()) {
         window.ShowMessage(main_window::kSpecifyNotesAndOutputMessage);
         window.MoveFocus(Button::Button1);
+        window.AnnounceStatus(main_window::kSpecifyNotesAndOutputMessage);
         return RunEnd::NotReady;
     }
     if (window.Caption(Label::Label6).empty()) {
         window.ShowMessage(main_window::kSpecifyOutputMessage);
         window.MoveFocus(Button::Button2);
+        window.AnnounceStatus(main_window::kSpecifyOutputMessage);
         return RunEnd::NotReady;
     }
     RefuseOutputOverNotes(notesFileName, outputFileName);
@@ -38,7 +41,9 @@ RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFile
         // included.
         platform::HighPriorityScope priority;
         if (std::optional<Stop> stop = conversion_.ConvertFile(notesFileName, options, outputFileName)) {
-            window.ShowMessage(StopMessage(*stop, notesFileName));
+            const std::string message = StopMessage(*stop, notesFileName);
+            window.ShowMessage(message);
+            window.AnnounceStatus(main_window::StatusLine(message));
             return *stop == Stop::NoEntries ? RunEnd::NoEntries : RunEnd::NotNotesFile;
         }
         window.SetSummary(conversion_.Summary());
@@ -54,6 +59,9 @@ RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFile
         window.ShowMessage(text);
     }
     window.MoveFocus(Button::Button4);
+    // After the focus move: a screen reader tells the focused Exit button
+    // first, and the gist then, instead of the gist cut short by the focus.
+    window.AnnounceStatus(main_window::SummaryGist(conversion_.Summary()));
     return RunEnd::Converted;
 }
 

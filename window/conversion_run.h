@@ -26,6 +26,10 @@ class WindowOperations {
     // A modal message with one OK button; a CR starts a new line.
     virtual void ShowMessage(const std::string &text) = 0;
     virtual void MoveFocus(Button button) = 0;
+    // Tells assistive technology (a screen reader) `text` as a status, at
+    // the end of a run, without moving the focus: the summary's gist or
+    // the message that ended it. A window without it tells nothing.
+    virtual void AnnounceStatus(const std::string &text) { (void)text; }
 };
 
 enum class RunEnd {

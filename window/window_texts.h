@@ -22,8 +22,21 @@ inline constexpr char kApplicationTitle[] = "Quentra";
 inline constexpr char kOpenDialogTitle[] = "read EpiData .not file";
 inline constexpr char kSaveDialogTitle[] = "output file";
 
-// The context menu of the summary.
+// The context menu of the summary, and the key that does the same, as the
+// menu shows it beside the entry.
 inline constexpr char kCopyCommand[] = "Copy";
+inline constexpr char kCopyShortcut[] = "Ctrl+C";
+
+// What assistive technology is told beyond the captions: the summary's
+// name and what it says about itself, and the start of the description
+// of a button once the file it uses is chosen (a screen reader reads it
+// after the button's caption).
+inline constexpr char kSummaryName[] = "Summary";
+inline constexpr char kSummaryDescription[] = "Ctrl+C copies the whole summary.";
+inline constexpr char kNotesFileDescription[] = "Notes file: ";
+inline constexpr char kOutputFileDescription[] = "Output file: ";
+// Between the two files of the Start conversion button's description.
+inline constexpr char kDescriptionSeparator[] = "; ";
 
 // The messages for a choice that is missing: Button2 before a notes file,
 // and Button3 before either file or before the output file.
