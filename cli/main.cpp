@@ -36,6 +36,7 @@ struct Options {
     OutputFormat format = OutputFormat::Tsv;
     std::optional<std::string> encoding;
     std::optional<std::string> output;
+    std::optional<std::string> outputDir;
     std::vector<std::string> notesFiles;
 };
 
@@ -74,6 +75,25 @@ class StandardOutputLost : public std::runtime_error {
     StandardOutputLost() : std::runtime_error("standard output"), errorNumber(errno) {}
     int errorNumber;
 };
+
+// `name` in the folder `folder`, with a delimiter between them unless the
+// folder's name ends in one.
+std::string InFolder(const std::string &folder, const std::string &name) {
+    if (!quentra::SplitNotesFileName(folder).name.empty())
+        return folder + "/" + name;
+    return folder + name;
+}
+
+// An output's name as the system tells names apart: on Windows letters
+// of either case are the same (ASCII here; the rest of the name as it is).
+std::string ComparedFileName(std::string name) {
+#ifdef _WIN32
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return name;
+}
 
 class Converter {
   public:
@@ -143,10 +163,15 @@ class Converter {
     }
 
   private:
+    // Beside the notes file, or in the output folder under the notes
+    // file's own name, with the format's extension appended to either.
     std::string DefaultOutput(const std::string &notes) const {
+        const std::string named = options_.outputDir
+                                      ? InFolder(*options_.outputDir, quentra::SplitNotesFileName(notes).name)
+                                      : notes;
         return options_.format == OutputFormat::Tsv
-                   ? quentra::DefaultOutputFileName(notes)
-                   : notes + quentra::formats::FormatExtension(options_.format);
+                   ? quentra::DefaultOutputFileName(named)
+                   : named + quentra::formats::FormatExtension(options_.format);
     }
 
     void Report(const std::string &file, const std::string &text) const {
@@ -157,6 +182,23 @@ class Converter {
     const quentra::formats::CodePage &codePage_;
     quentra::cli::Console console_;
 };
+
+// The reason no output may be written, when two notes files would have
+// the same output (files of one name from different folders, into one
+// output folder): the second would replace the first's. Names are told
+// apart as the system's file names are: in any letter case on Windows.
+std::optional<std::string> SameOutputs(const Converter &converter, const Options &options) {
+    std::vector<std::pair<std::string, std::string>> seen; // output compared, notes file
+    for (const std::string &notes : options.notesFiles) {
+        const std::string output = converter.OutputOf(notes);
+        const std::string compared = ComparedFileName(output);
+        for (const auto &[other, otherNotes] : seen)
+            if (other == compared)
+                return quentra::cli::SameOutputFor(Escaped(output), Escaped(otherNotes), Escaped(notes));
+        seen.emplace_back(compared, notes);
+    }
+    return std::nullopt;
+}
 
 // The reason no output of the command may be written, when one of them is
 // one of its notes files (standard input and output by the files they are
@@ -273,6 +315,7 @@ int main(int argc, char **argv) {
             std::optional<std::string> *value;
         } valueOptions[] = {
             {"-o", "--output", &options.output},
+            {"-d", "--output-dir", &options.outputDir},
             {"-f", "--format", &format},
             {"-e", "--encoding", &options.encoding},
         };
@@ -323,6 +366,10 @@ int main(int argc, char **argv) {
         return UsageError(quentra::cli::kEmptyOutputFileName);
     if (options.output && options.notesFiles.size() != 1)
         return UsageError(quentra::cli::kOutputNeedsOneNotesFile);
+    if (options.outputDir && options.outputDir->empty())
+        return UsageError(quentra::cli::kEmptyOutputFolderName);
+    if (options.outputDir && options.output)
+        return UsageError(quentra::cli::kOutputAndOutputFolder);
     for (const std::string &notes : options.notesFiles)
         if (notes == "-" && !options.output)
             return UsageError(quentra::cli::kStandardInputNeedsOutput);
@@ -333,6 +380,19 @@ int main(int argc, char **argv) {
     if (std::optional<std::string> refused = OutputOverNotes(converter, options)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, refused->c_str());
         return 2;
+    }
+    if (std::optional<std::string> refused = SameOutputs(converter, options)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, refused->c_str());
+        return 2;
+    }
+    if (options.outputDir) {
+        try {
+            quentra::platform::MakeFolder(*options.outputDir);
+        } catch (const quentra::IoFailure &failure) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgram, Escaped(*options.outputDir).c_str(),
+                         quentra::FailureReportText(failure.what()).c_str());
+            return 1;
+        }
     }
     bool allConverted = true;
     try {

@@ -18,7 +18,7 @@ std::string Usage() {
             tableFormats +=
                 std::string(tableFormats.empty() ? "" : ", ") + quentra::formats::FormatName(format);
         }
-    return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE...\n"
+    return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT | -d DIR] NOTESFILE...\n"
            "Convert EpiData notes files (.not) into tab-delimited text" +
            formats +
            ".\n"
@@ -34,6 +34,9 @@ std::string Usage() {
            "  -o, --output OUTPUT      write to OUTPUT (with exactly one NOTESFILE; - for standard\n"
            "                           output); by default NOTESFILE with the format's extension\n"
            "                           (.txt for tsv) appended\n"
+           "  -d, --output-dir DIR     write each output into DIR (made if missing; its parent\n"
+           "                           must exist) under the notes file's name with the\n"
+           "                           format's extension appended\n"
            "      --list-code-pages    list the code pages -e accepts, one name a line, and exit:\n"
            "                           the system's names of the code pages that write\n"
            "                           \"Data entry notes for \", \"  Field: \", TAB, CR and LF\n"
@@ -68,6 +71,8 @@ const char kEmptyNotesFileName[] = "a notes file's name is empty";
 const char kEmptyOutputFileName[] = "the output file's name is empty";
 const char kOutputNeedsOneNotesFile[] = "-o needs exactly one notes file";
 const char kStandardInputNeedsOutput[] = "a notes file read from standard input (-) needs -o OUTPUT";
+const char kEmptyOutputFolderName[] = "the output folder's name is empty";
+const char kOutputAndOutputFolder[] = "-o and --output-dir exclude each other";
 
 std::string FormatNotBuilt(const std::string &format, const std::string &library) {
     return "this build cannot write " + format + ": it was built without " + library +
@@ -76,6 +81,11 @@ std::string FormatNotBuilt(const std::string &format, const std::string &library
 
 std::string OutputOverwritesNotes(const std::string &output, const std::string &notes) {
     return output + ": the output would overwrite the notes file " + notes + "; nothing converted";
+}
+
+std::string SameOutputFor(const std::string &output, const std::string &notes,
+                          const std::string &otherNotes) {
+    return output + ": the output of both " + notes + " and " + otherNotes + "; nothing converted";
 }
 
 std::string ConvertedTo(const std::string &notes, const std::string &output) {

@@ -30,6 +30,8 @@ extern const char kEmptyNotesFileName[];
 extern const char kEmptyOutputFileName[];
 extern const char kOutputNeedsOneNotesFile[];
 extern const char kStandardInputNeedsOutput[];
+extern const char kEmptyOutputFolderName[];
+extern const char kOutputAndOutputFolder[];
 
 // A format this build was made without (`library`: what it needs).
 std::string FormatNotBuilt(const std::string &format, const std::string &library);
@@ -37,6 +39,9 @@ std::string FormatNotBuilt(const std::string &format, const std::string &library
 // The refusal of a command whose output would overwrite one of its notes
 // files.
 std::string OutputOverwritesNotes(const std::string &output, const std::string &notes);
+
+// The refusal of a command in which two notes files would have one output.
+std::string SameOutputFor(const std::string &output, const std::string &notes, const std::string &otherNotes);
 
 // The line ahead of a summary when a command converts several files.
 std::string ConvertedTo(const std::string &notes, const std::string &output);
