@@ -5,6 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/messages.h"
+#include "cli/summary_json.h"
 #include "conversion/conversion.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/text.h"
@@ -37,6 +38,7 @@ struct Options {
     std::optional<std::string> encoding;
     std::optional<std::string> output;
     std::optional<std::string> outputDir;
+    bool jsonSummary = false;
     std::vector<std::string> notesFiles;
 };
 
@@ -120,6 +122,23 @@ class Converter {
         quentra::cli::StandardInput standardInput;
         quentra::cli::StandardOutput standardOutput;
         quentra::formats::FormatReport report;
+        std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
+        quentra::cli::SummaryRecord record = Record(notes, toStdout ? "-" : output);
+        // A failure: its line on standard error, unless the JSON is there
+        // (a stream of JSON lines holds nothing else); its object.
+        const auto failed = [&](const std::string &file, const std::string &text) {
+            if (!options_.jsonSummary || summaryStream != stderr)
+                Report(file, text);
+            if (options_.jsonSummary) {
+                record.status = 1;
+                record.failure = text;
+                record.failureFile = file == notesShown ? record.notesFile
+                                     : file == output   ? record.output
+                                                        : file;
+                PutJson(summaryStream, record);
+            }
+            return false;
+        };
         try {
             if (!fromStdin && !toStdout)
                 quentra::RefuseOutputOverNotes(notes, output);
@@ -133,25 +152,25 @@ class Converter {
             // replaced only once whole.
             if (std::optional<quentra::Stop> stop =
                     toStdout ? conversion.Convert(notesShown, outputOptions, standardOutput, output, input)
-                             : conversion.ConvertFile(notesShown, outputOptions, output, input)) {
-                Report(notesShown, quentra::StopLine(*stop));
-                return false;
-            }
+                             : conversion.ConvertFile(notesShown, outputOptions, output, input))
+                return failed(notesShown, quentra::StopLine(*stop));
             report = conversion.Finish();
         } catch (const quentra::FileFailure &failure) {
-            Report(failure.FileName(), quentra::FailureReportText(failure.what()));
             if (failure.FileName() == kStandardOutputName)
                 standardOutputReported = true;
-            return false;
+            return failed(failure.FileName(), quentra::FailureReportText(failure.what()));
         } catch (const quentra::formats::FormatFailure &failure) {
-            Report(output, quentra::cli::NothingWritten(failure.what()));
-            return false;
+            return failed(output, quentra::cli::NothingWritten(failure.what()));
         } catch (const std::bad_alloc &) {
-            Report(notesShown, quentra::kOutOfMemory);
-            return false;
+            return failed(notesShown, quentra::kOutOfMemory);
         }
 
-        std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
+        if (options_.jsonSummary) {
+            record.facts = &conversion.Facts();
+            record.report = &report;
+            PutJson(summaryStream, record);
+            return true;
+        }
         if (options_.notesFiles.size() > 1)
             console_.PutLines(summaryStream, quentra::cli::ConvertedTo(Escaped(notesShown), Escaped(output)));
         console_.PutLines(summaryStream, conversion.Summary());
@@ -163,6 +182,25 @@ class Converter {
     }
 
   private:
+    quentra::cli::SummaryRecord Record(const std::string &notes, const std::string &output) const {
+        quentra::cli::SummaryRecord record;
+        record.kind = "notes_file";
+        record.notesFile = notes;
+        record.output = output;
+        record.format = options_.format;
+        record.codePage = &codePage_;
+        record.codePageNamed = options_.encoding.has_value();
+        return record;
+    }
+
+    // One JSON line; a failure of standard output ends the command.
+    void PutJson(std::FILE *stream, const quentra::cli::SummaryRecord &record) const {
+        const std::string line = quentra::cli::SummaryJson(record) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stream);
+        if (stream == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            throw StandardOutputLost();
+    }
+
     // Beside the notes file, or in the output folder under the notes
     // file's own name, with the format's extension appended to either.
     std::string DefaultOutput(const std::string &notes) const {
@@ -303,6 +341,20 @@ int main(int argc, char **argv) {
         if (arg == "-V" || arg == "--version") {
             std::puts(kVersion);
             return Finish(0);
+        }
+        if (arg == "--summary" || arg.compare(0, 10, "--summary=") == 0) {
+            std::string value;
+            if (arg == "--summary") {
+                if (i + 1 >= argc)
+                    return UsageError(quentra::cli::OptionNeedsValue(arg));
+                value = argv[++i];
+            } else {
+                value = arg.substr(10);
+            }
+            if (value != "text" && value != "json")
+                return UsageError(quentra::cli::UnknownSummary(value));
+            options.jsonSummary = value == "json";
+            continue;
         }
         if (arg == "--list-code-pages") {
             for (const std::string &name : quentra::formats::CodePage::AcceptedNames())

@@ -27,6 +27,8 @@ std::string Usage() {
            "                           " +
            tableFormats +
            ": a table in UTF-8\n"
+           "      --summary=KIND       text (the default) or json: one JSON object a line per\n"
+           "                           notes file (docs/summary.schema.json)\n"
            "  -e, --encoding ENCODING  the notes file's code page, for every format but tsv\n"
            "                           (default: " +
            quentra::formats::CodePage::SystemDefault().Name() +
@@ -65,6 +67,9 @@ std::string OptionGivenTwice(const std::string &longName) {
 std::string UnknownOption(const std::string &option) { return "unknown option '" + option + "'"; }
 std::string UnknownFormat(const std::string &format) {
     return "unknown format '" + format + "': tsv, csv, xlsx, dta or sav";
+}
+std::string UnknownSummary(const std::string &summary) {
+    return "unknown summary '" + summary + "': text or json";
 }
 const char kNoNotesFile[] = "no notes file given";
 const char kEmptyNotesFileName[] = "a notes file's name is empty";

@@ -25,6 +25,7 @@ std::string OptionNeedsValue(const std::string &option);
 std::string OptionGivenTwice(const std::string &longName);
 std::string UnknownOption(const std::string &option);
 std::string UnknownFormat(const std::string &format);
+std::string UnknownSummary(const std::string &summary);
 extern const char kNoNotesFile[];
 extern const char kEmptyNotesFileName[];
 extern const char kEmptyOutputFileName[];

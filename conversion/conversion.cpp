@@ -81,6 +81,7 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
     opened_ = false;
     outputFailure_ = nullptr;
     summary_.clear();
+    facts_ = SummaryFacts();
     lastNoteTime_.clear();
     options_ = options;
     sink_ = &sink;
@@ -167,9 +168,16 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
         Discard();
         return Stop::NoEntries;
     }
+    facts_.recFileName = parser_.RecFileName();
+    facts_.firstNoteTime = parser_.FirstNoteTime();
+    facts_.lastNoteTime = lastNoteTime_;
+    facts_.recordMode = parser_.IsRecordMode();
+    facts_.keyField = parser_.IsRecordMode() ? std::string() : parser_.RecordLabel();
+    facts_.notes = counts_.RowCount() - 1;
+    facts_.cases = counts_.Cases();
     summary_ = BuildSummaryText(
-        {parser_.RecFileName(), parser_.FirstNoteTime(), lastNoteTime_, parser_.RecordLabel()},
-        counts_.RowCount() - 1, counts_.Cases());
+        {parser_.RecFileName(), parser_.FirstNoteTime(), lastNoteTime_, parser_.RecordLabel()}, facts_.notes,
+        facts_.cases);
     finishable_ = true;
     return std::nullopt;
 }
@@ -213,19 +221,27 @@ formats::FormatReport NotesConversion::Finish() {
     try {
         if (outputFailure_)
             std::rethrow_exception(outputFailure_);
-        if (options_.format == formats::OutputFormat::Tsv) {
-            sink_->Write("\r\n");
-            sink_->Close();
-            file_.reset();
-            opened_ = false;
-            return {};
-        }
         // Unless told, the notes are in the code page of the system they
         // were written on: its ANSI code page on Windows, elsewhere the one
         // Windows gives the user's language.
         const formats::CodePage fallback =
             options_.codePage ? formats::CodePage() : formats::CodePage::SystemDefault();
         const formats::CodePage &codePage = options_.codePage ? *options_.codePage : fallback;
+        if (options_.format == formats::OutputFormat::Tsv) {
+            sink_->Write("\r\n");
+            sink_->Close();
+            file_.reset();
+            opened_ = false;
+            // The bytes went out as they are; the names are told in the
+            // code page a reader of them would take.
+            formats::FormatReport report;
+            report.codePage = codePage.Name();
+            for (const std::string &name : {std::string("recfile"), std::string("time"),
+                                            facts_.recordMode ? std::string("record") : facts_.keyField,
+                                            std::string("field"), std::string("note")})
+                report.columns.push_back(codePage.Decode(name));
+            return report;
+        }
         // Whether the default code page decodes anything of its own.
         const bool byDefault = !options_.codePage && spool_->AnyByteAbove127();
         formats::FormatReport report =
@@ -233,6 +249,8 @@ formats::FormatReport NotesConversion::Finish() {
         report.codePage = codePage.Name();
         if (byDefault)
             report.defaultCodePage = report.codePage;
+        report.bytesAbove127 = spool_->BytesAbove127();
+        report.above127Example = formats::ExampleText(codePage.Decode(spool_->FirstCellAbove127()));
         assembler_.reset();
         spool_.reset();
         file_.reset();

@@ -13,6 +13,7 @@
 #include "conversion/reading/entry_lines.h"
 #include "conversion/reading/line_reader.h"
 #include "conversion/reading/row_pieces.h"
+#include "conversion/reading/summary.h"
 #include "conversion/stop.h"
 
 #include <cstddef>
@@ -49,6 +50,18 @@ class SameFileFailure : public FileFailure {
 struct OutputOptions {
     formats::OutputFormat format = formats::OutputFormat::Tsv;
     const formats::CodePage *codePage = nullptr; // null: the system's default code page
+};
+
+// What the summary of a converted notes file says, as the notes file's
+// bytes, for a reader that takes them one by one (the converter's JSON).
+struct SummaryFacts {
+    std::string recFileName;
+    std::string firstNoteTime;
+    std::string lastNoteTime;
+    bool recordMode = true;
+    std::string keyField; // empty in record mode
+    std::size_t notes = 0;
+    CaseRange cases;
 };
 
 // Throws SameFileFailure when `outputFileName` names the existing file
@@ -103,6 +116,8 @@ class NotesConversion {
 
     // After a Convert that converted: the summary, lines split by CR.
     const std::string &Summary() const { return summary_; }
+    // The same, piece by piece.
+    const SummaryFacts &Facts() const { return facts_; }
     // The output rows, the header row included; 0 without entries.
     std::size_t RowCount() const { return counts_.RowCount(); }
     // The parser that met the first entry, which fixed the mode.
@@ -133,6 +148,7 @@ class NotesConversion {
     CaseCounts counts_;
     std::string lastNoteTime_;
     std::string summary_;
+    SummaryFacts facts_;
     OutputOptions options_;
     OutputWriter *sink_ = nullptr;
     std::string outputFileName_;

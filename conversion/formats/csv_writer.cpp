@@ -38,6 +38,11 @@ FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &
         buffer.Put("\r\n");
     };
     sink.Open(outputFileName);
+    std::vector<std::string> columns;
+    for (std::string_view cell : rows.Header()) {
+        columns.emplace_back();
+        decoder.Slices(cell, [&](std::string_view text) { columns.back() += text; });
+    }
     put(rows.Header());
     rows.ForEach(put, true);
     buffer.Flush();
@@ -45,6 +50,9 @@ FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &
     FormatReport report;
     report.replaced = decoder.Replaced();
     report.undefined = decoder.Undefined();
+    report.replacedExample = decoder.Decoder().ReplacedExample();
+    report.undefinedExample = decoder.Decoder().UndefinedExample();
+    report.columns = std::move(columns);
     return report;
 }
 
