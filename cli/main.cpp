@@ -14,6 +14,7 @@
 #include "conversion/platform/file_names.h"
 #include "conversion/platform/write_signals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -181,6 +182,137 @@ class Converter {
         return true;
     }
 
+    // Converts every notes file into the one output, a table of all of
+    // them. An exit status when the table is refused before anything is
+    // read (notes files of different modes), else nothing: whether it was
+    // written is TableConverted(). Throws StandardOutputLost when a
+    // summary could not be written.
+    std::optional<int> ConvertTable() {
+        const bool toStdout = ToStandardOutput();
+        const std::string output = toStdout ? kStandardOutputName : *options_.output;
+        const bool outputOnStdout = toStdout || quentra::platform::IsStandardOutput(output);
+        std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
+        const bool linesToStderr = !options_.jsonSummary || summaryStream != stderr;
+
+        quentra::NotesConversion conversion;
+        quentra::cli::StandardOutput standardOutput;
+        quentra::OutputOptions outputOptions;
+        outputOptions.format = options_.format;
+        outputOptions.codePage = options_.encoding ? &codePage_ : nullptr;
+        std::vector<quentra::TableInput> inputs;
+        for (const std::string &notes : options_.notesFiles)
+            inputs.push_back({notes, nullptr});
+        std::vector<quentra::TableFile> files;
+        try {
+            files = conversion.ConvertTable(inputs, outputOptions, toStdout ? &standardOutput : nullptr, output);
+        } catch (const quentra::TableModesDiffer &refused) {
+            std::fprintf(stderr, "%s: %s\n", kProgram,
+                         quentra::TableModesDifferText(Escaped(refused.First()), Escaped(refused.Second())).c_str());
+            return 2;
+        }
+
+        // Each notes file: converted into the table, stopped, failed, or
+        // not read after one that was not converted.
+        const std::string outputNamed = toStdout ? "-" : output;
+        std::string notConverted;
+        std::vector<quentra::cli::SummaryRecord> records;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const quentra::TableFile &file = files[i];
+            const std::string &notes = options_.notesFiles[i];
+            quentra::cli::SummaryRecord record = Record(notes, outputNamed);
+            record.table = outputNamed;
+            std::string failureFile = notes, text;
+            if (file.stop) {
+                text = quentra::StopLine(*file.stop);
+            } else if (file.failure) {
+                try {
+                    std::rethrow_exception(file.failure);
+                } catch (const quentra::FileFailure &failure) {
+                    failureFile = failure.FileName();
+                    text = quentra::FailureReportText(failure.what());
+                } catch (const std::bad_alloc &) {
+                    text = quentra::kOutOfMemory;
+                }
+            } else if (!file.read) {
+                text = quentra::cli::NotReadForTable(Escaped(notConverted));
+            }
+            if (!text.empty()) {
+                if (notConverted.empty())
+                    notConverted = notes;
+                if (linesToStderr && (file.stop || file.failure))
+                    Report(failureFile, text);
+                record.status = 1;
+                record.failure = text;
+                record.failureFile = failureFile;
+            } else {
+                record.facts = &file.facts;
+            }
+            records.push_back(record);
+        }
+
+        quentra::formats::FormatReport report;
+        quentra::cli::SummaryRecord table = Record(std::string(), outputNamed);
+        table.kind = "table";
+        table.notesFiles = options_.notesFiles;
+        std::string failureFile = output, text;
+        if (!notConverted.empty()) {
+            text = quentra::cli::TableNotWritten(Escaped(notConverted));
+        } else {
+            try {
+                report = conversion.Finish();
+            } catch (const quentra::FileFailure &failure) {
+                if (failure.FileName() == kStandardOutputName)
+                    standardOutputReported = true;
+                failureFile = failure.FileName();
+                text = quentra::FailureReportText(failure.what());
+            } catch (const quentra::formats::FormatFailure &failure) {
+                text = quentra::cli::NothingWritten(failure.what());
+            } catch (const std::bad_alloc &) {
+                text = quentra::kOutOfMemory;
+            }
+        }
+        if (!text.empty()) {
+            tableConverted_ = false;
+            if (linesToStderr)
+                Report(failureFile, text);
+            table.status = 1;
+            table.failure = text;
+            table.failureFile = failureFile;
+        } else {
+            tableConverted_ = true;
+            table.facts = &conversion.Facts();
+            table.report = &report;
+            for (quentra::cli::SummaryRecord &record : records)
+                record.numericRange = report.numericKey;
+            for (const quentra::TableFile &file : files)
+                if (std::find(table.dataFiles.begin(), table.dataFiles.end(), file.facts.recFileName) ==
+                    table.dataFiles.end())
+                    table.dataFiles.push_back(file.facts.recFileName);
+        }
+
+        if (options_.jsonSummary) {
+            for (const quentra::cli::SummaryRecord &record : records)
+                PutJson(summaryStream, record);
+            PutJson(summaryStream, table);
+            return std::nullopt;
+        }
+        if (!tableConverted_)
+            return std::nullopt;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            console_.PutLines(summaryStream,
+                              quentra::cli::ConvertedTo(Escaped(options_.notesFiles[i]), Escaped(output)));
+            console_.PutLines(summaryStream, files[i].summary);
+        }
+        console_.PutLines(summaryStream, quentra::cli::TableOf(Escaped(output), files.size()));
+        console_.PutLines(summaryStream, conversion.Summary());
+        if (summaryStream == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            throw StandardOutputLost();
+        for (const std::string &notice : quentra::ConversionNotices(options_.format, report, true))
+            Report(output, notice);
+        return std::nullopt;
+    }
+    bool TableConverted() const { return tableConverted_; }
+
   private:
     quentra::cli::SummaryRecord Record(const std::string &notes, const std::string &output) const {
         quentra::cli::SummaryRecord record;
@@ -218,6 +350,7 @@ class Converter {
 
     const Options &options_;
     const quentra::formats::CodePage &codePage_;
+    bool tableConverted_ = false;
     quentra::cli::Console console_;
 };
 
@@ -416,8 +549,10 @@ int main(int argc, char **argv) {
             return UsageError(quentra::cli::kEmptyNotesFileName);
     if (options.output && options.output->empty())
         return UsageError(quentra::cli::kEmptyOutputFileName);
-    if (options.output && options.notesFiles.size() != 1)
-        return UsageError(quentra::cli::kOutputNeedsOneNotesFile);
+    if (options.output && options.notesFiles.size() > 1)
+        for (const std::string &notes : options.notesFiles)
+            if (notes == "-")
+                return UsageError(quentra::cli::kStandardInputInTable);
     if (options.outputDir && options.outputDir->empty())
         return UsageError(quentra::cli::kEmptyOutputFolderName);
     if (options.outputDir && options.output)
@@ -433,7 +568,8 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, refused->c_str());
         return 2;
     }
-    if (std::optional<std::string> refused = SameOutputs(converter, options)) {
+    if (std::optional<std::string> refused =
+            options.output ? std::nullopt : SameOutputs(converter, options)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, refused->c_str());
         return 2;
     }
@@ -448,8 +584,14 @@ int main(int argc, char **argv) {
     }
     bool allConverted = true;
     try {
-        for (const std::string &notes : options.notesFiles)
-            allConverted &= converter.Convert(notes);
+        if (options.output && options.notesFiles.size() > 1) {
+            if (std::optional<int> refused = converter.ConvertTable())
+                return Finish(*refused);
+            allConverted = converter.TableConverted();
+        } else {
+            for (const std::string &notes : options.notesFiles)
+                allConverted &= converter.Convert(notes);
+        }
     } catch (const StandardOutputLost &lost) {
         return StandardOutputFailed(lost.errorNumber);
     }

@@ -74,7 +74,7 @@ std::string UnknownSummary(const std::string &summary) {
 const char kNoNotesFile[] = "no notes file given";
 const char kEmptyNotesFileName[] = "a notes file's name is empty";
 const char kEmptyOutputFileName[] = "the output file's name is empty";
-const char kOutputNeedsOneNotesFile[] = "-o needs exactly one notes file";
+const char kStandardInputInTable[] = "standard input (-) cannot be one of several notes files of one table";
 const char kStandardInputNeedsOutput[] = "a notes file read from standard input (-) needs -o OUTPUT";
 const char kEmptyOutputFolderName[] = "the output folder's name is empty";
 const char kOutputAndOutputFolder[] = "-o and --output-dir exclude each other";
@@ -91,6 +91,18 @@ std::string OutputOverwritesNotes(const std::string &output, const std::string &
 std::string SameOutputFor(const std::string &output, const std::string &notes,
                           const std::string &otherNotes) {
     return output + ": the output of both " + notes + " and " + otherNotes + "; nothing converted";
+}
+
+std::string NotReadForTable(const std::string &notes) {
+    return "not read: the table is written with every notes file or not at all, and " + notes +
+           " was not converted";
+}
+std::string TableNotWritten(const std::string &notes) {
+    return "nothing written: " + notes + " was not converted, and the table is written with every notes "
+                                         "file or not at all";
+}
+std::string TableOf(const std::string &output, std::size_t files) {
+    return output + ": one table of " + std::to_string(files) + " notes files";
 }
 
 std::string ConvertedTo(const std::string &notes, const std::string &output) {

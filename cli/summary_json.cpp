@@ -76,7 +76,7 @@ std::string Array(const std::vector<std::string> &items, bool strings) {
 // A record or key value of the range: a number where the output's column
 // is numeric, else the text read in the code page.
 std::string RangeValue(const std::string &value, const SummaryRecord &record) {
-    if (record.report && record.report->numericKey)
+    if (record.numericRange || (record.report && record.report->numericKey))
         return value;
     return JsonString(record.codePage->Decode(value));
 }
@@ -167,7 +167,14 @@ std::string SummaryJson(const SummaryRecord &record) {
     if (record.facts) {
         const SummaryFacts &facts = *record.facts;
         const formats::CodePage &page = *record.codePage;
-        object.String("data_file", page.Decode(facts.recFileName));
+        if (record.kind == "table") {
+            std::vector<std::string> decoded;
+            for (const std::string &name : record.dataFiles)
+                decoded.push_back(page.Decode(name));
+            object.Raw("data_files", Array(decoded, true));
+        } else {
+            object.String("data_file", page.Decode(facts.recFileName));
+        }
         object.String("mode", facts.recordMode ? "record" : "key_field");
         if (!facts.recordMode)
             object.String("key_field", page.Decode(facts.keyField));

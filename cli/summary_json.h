@@ -35,6 +35,8 @@ struct SummaryRecord {
     const formats::FormatReport *report = nullptr; // when converted (and written)
     const formats::CodePage *codePage = nullptr;   // the texts of the notes file are read in
     bool codePageNamed = false;                    // named by -e, not the default
+    bool numericRange = false;                     // the table's column is numeric (a notes file of a table)
+    std::vector<std::string> dataFiles;            // a table's, each once, in order
 };
 
 // The object, without a line end.

@@ -7,6 +7,7 @@
 #include "conversion/reading/summary.h"
 #include "conversion/replacing_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <optional>
@@ -28,6 +29,9 @@ class FileSource : public ByteSource {
 };
 
 } // namespace
+
+TableModesDiffer::TableModesDiffer(const std::string &first, const std::string &second)
+    : std::runtime_error(TableModesDifferText(first, second)), first_(first), second_(second) {}
 
 SameFileFailure::SameFileFailure(const std::string &outputFileName)
     : FileFailure(EINVAL, kOutputIsNotesFileText, outputFileName) {}
@@ -72,9 +76,8 @@ void NotesConversion::Discard() {
     opened_ = false;
 }
 
-std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const OutputOptions &options,
-                                         OutputWriter &sink, const std::string &outputFileName,
-                                         ByteSource *source) {
+void NotesConversion::BeginOutput(const OutputOptions &options, OutputWriter &sink,
+                                  const std::string &outputFileName) {
     finishable_ = false;
     assembler_.reset();
     spool_.reset();
@@ -86,7 +89,14 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
     options_ = options;
     sink_ = &sink;
     outputFileName_ = outputFileName;
-    const bool table = options.format != formats::OutputFormat::Tsv;
+    laterFile_ = false;
+}
+
+std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName, ByteSource *source,
+                                               bool first) {
+    laterFile_ = !first;
+    lastNoteTime_.clear();
+    const bool table = options_.format != formats::OutputFormat::Tsv;
     try {
         // The notes file closes on every way out, failures included.
         std::optional<platform::InputFile> notes;
@@ -99,12 +109,13 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
         ByteStore chunk;
         LineReader reader(chunks, chunk);
 
-        std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
-        if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark) {
-            Discard();
+        std::string_view firstLine = reader.AtEnd() ? std::string_view() : reader.ReadLine();
+        if (firstLine.substr(0, kNotesFileMark.size()) != kNotesFileMark)
             return Stop::NotNotesFile;
-        }
-        parser_.BeginEntryLines(first.substr(kNotesFileMark.size()), table);
+        // A table's mode and header row are its first file's.
+        const bool recordMode = parser_.IsRecordMode();
+        const std::string recordLabel = parser_.RecordLabel();
+        parser_.BeginEntryLines(firstLine.substr(kNotesFileMark.size()), table);
         counts_.Begin(false);
         reader.ReadLine(); // the second line is never looked at
 
@@ -112,19 +123,22 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
         // rest of its chunk as the first piece, then the chunks after it.
         while (!reader.AtEnd()) {
             std::string_view line = reader.ReadLine();
-            if (!line.empty() && !parser_.ParseNoteLine(line)) {
-                Discard();
+            if (!line.empty() && !parser_.ParseNoteLine(line))
                 return Stop::NotNotesFile;
-            }
             if (parser_.RowCount() > 0) {
+                if (!first && (parser_.IsRecordMode() != recordMode || parser_.RecordLabel() != recordLabel))
+                    throw TableModesDiffer(std::string(), notesFileName); // named by ConvertTable
                 counts_.Begin(!parser_.IsRecordMode());
-                if (table) {
+                if (first && tableCounts_)
+                    tableCounts_->Begin(!parser_.IsRecordMode());
+                if (table && !outputFailure_) {
                     const std::string label =
                         parser_.IsRecordMode() ? std::string("record") : parser_.RecordLabel();
                     try {
-                        spool_ = std::make_unique<formats::RowSpool>(
-                            formats::RowCells{"recfile", "time", label, "field", "note"},
-                            parser_.IsRecordMode());
+                        if (first)
+                            spool_ = std::make_unique<formats::RowSpool>(
+                                formats::RowCells{"recfile", "time", label, "field", "note"},
+                                parser_.IsRecordMode());
                         assembler_ = std::make_unique<RowAssembler>(
                             [this](const formats::RowCells &cells) { spool_->Add(cells); });
                     } catch (const IoFailure &failure) {
@@ -135,10 +149,10 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
                 ChunkLines rest = reader.TakeRest();
                 parser_.ParseLines(rest);
                 const bool ctrlZ = rest.AtCtrlZ();
-                Take(parser_);
+                Take(parser_, true);
                 if (!ctrlZ)
                     PieceStream(threads_).Run(chunks, parser_,
-                                              [this](const EntryLineParser &piece) { Take(piece); });
+                                              [this](const EntryLineParser &piece) { Take(piece, false); });
                 break;
             }
         }
@@ -151,42 +165,182 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
                 spool_.reset();
                 file_.reset();
             }
+            assembler_.reset();
         }
         if (notes)
             notes->Close();
     } catch (const FileFailure &) {
-        Discard();
         throw;
     } catch (const IoFailure &failure) {
-        Discard();
         throw FileFailure(failure, notesFileName);
+    }
+    if (counts_.RowCount() == 0)
+        return Stop::NoEntries;
+    return std::nullopt;
+}
+
+void NotesConversion::BuildSummary(const SummaryFacts &facts) {
+    summary_ = BuildSummaryText({facts.recFileName, facts.firstNoteTime, facts.lastNoteTime,
+                                 facts.recordMode ? EntryLineParser::kRecordLabel : facts.keyField},
+                                facts.notes, facts.cases);
+}
+
+namespace {
+
+// The summary's values of the notes file just read.
+SummaryFacts FactsOf(const EntryLineParser &parser, const CaseCounts &counts, const std::string &lastNoteTime) {
+    SummaryFacts facts;
+    facts.recFileName = parser.RecFileName();
+    facts.firstNoteTime = parser.FirstNoteTime();
+    facts.lastNoteTime = lastNoteTime;
+    facts.recordMode = parser.IsRecordMode();
+    facts.keyField = parser.IsRecordMode() ? std::string() : parser.RecordLabel();
+    facts.notes = counts.RowCount() - 1;
+    facts.cases = counts.Cases();
+    return facts;
+}
+
+} // namespace
+
+std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const OutputOptions &options,
+                                         OutputWriter &sink, const std::string &outputFileName,
+                                         ByteSource *source) {
+    BeginOutput(options, sink, outputFileName);
+    inTable_ = false;
+    tableCounts_.reset();
+    std::optional<Stop> stop;
+    try {
+        stop = ReadNotes(notesFileName, source, true);
     } catch (...) {
         Discard();
         throw;
     }
-    if (counts_.RowCount() == 0) {
+    if (stop) {
         Discard();
-        return Stop::NoEntries;
+        return stop;
     }
-    facts_.recFileName = parser_.RecFileName();
-    facts_.firstNoteTime = parser_.FirstNoteTime();
-    facts_.lastNoteTime = lastNoteTime_;
-    facts_.recordMode = parser_.IsRecordMode();
-    facts_.keyField = parser_.IsRecordMode() ? std::string() : parser_.RecordLabel();
-    facts_.notes = counts_.RowCount() - 1;
-    facts_.cases = counts_.Cases();
-    summary_ = BuildSummaryText(
-        {parser_.RecFileName(), parser_.FirstNoteTime(), lastNoteTime_, parser_.RecordLabel()}, facts_.notes,
-        facts_.cases);
+    facts_ = FactsOf(parser_, counts_, lastNoteTime_);
+    BuildSummary(facts_);
     finishable_ = true;
     return std::nullopt;
 }
 
-void NotesConversion::Take(const EntryLineParser &piece) {
+namespace {
+
+// How a notes file identifies its records, read from its lines up to its
+// first entry; nothing when it would stop or fail there (the run tells).
+std::optional<std::pair<bool, std::string>> ModeOf(const std::string &notesFileName) {
+    try {
+        platform::InputFile notes(notesFileName);
+        FileSource file(notes);
+        ChunkReader chunks(file, NotesConversion::kChunkSize);
+        ByteStore chunk;
+        LineReader reader(chunks, chunk);
+        std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
+        if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark)
+            return std::nullopt;
+        EntryLineParser parser;
+        parser.BeginEntryLines(first.substr(kNotesFileMark.size()));
+        reader.ReadLine();
+        while (!reader.AtEnd()) {
+            std::string_view line = reader.ReadLine();
+            if (!line.empty() && !parser.ParseNoteLine(line))
+                return std::nullopt;
+            if (parser.RowCount() > 0)
+                return std::make_pair(parser.IsRecordMode(), parser.RecordLabel());
+        }
+    } catch (const IoFailure &) {
+        // Told when the file is read for the table.
+    }
+    return std::nullopt;
+}
+
+// The data files of a table's notes files, each once, in order.
+std::string JoinedDataFiles(const std::vector<TableFile> &files) {
+    std::vector<std::string> seen;
+    std::string joined;
+    for (const TableFile &file : files) {
+        if (std::find(seen.begin(), seen.end(), file.facts.recFileName) != seen.end())
+            continue;
+        seen.push_back(file.facts.recFileName);
+        joined += (joined.empty() ? "" : ", ") + file.facts.recFileName;
+    }
+    return joined;
+}
+
+} // namespace
+
+std::vector<TableFile> NotesConversion::ConvertTable(const std::vector<TableInput> &inputs,
+                                                     const OutputOptions &options, OutputWriter *sink,
+                                                     const std::string &outputFileName) {
+    // The modes first, so that a refused table writes nothing.
+    std::optional<std::pair<std::string, std::pair<bool, std::string>>> firstMode;
+    for (const TableInput &input : inputs) {
+        if (input.source)
+            continue;
+        std::optional<std::pair<bool, std::string>> mode = ModeOf(input.notesFileName);
+        if (!mode)
+            continue;
+        if (!firstMode)
+            firstMode.emplace(input.notesFileName, *mode);
+        else if (firstMode->second != *mode)
+            throw TableModesDiffer(firstMode->first, input.notesFileName);
+    }
+
+    file_.reset();
+    if (!sink) {
+        file_ = std::make_unique<ReplacingFileOutput>();
+        sink = file_.get();
+    }
+    BeginOutput(options, *sink, outputFileName);
+    inTable_ = true;
+    tableCounts_ = std::make_unique<CaseCounts>();
+    std::vector<TableFile> files(inputs.size());
+    bool whole = true;
+    std::string firstNotes;
+    for (std::size_t i = 0; i < inputs.size() && whole; ++i) {
+        TableFile &file = files[i];
+        try {
+            file.stop = ReadNotes(inputs[i].notesFileName, inputs[i].source, i == 0);
+        } catch (const TableModesDiffer &) {
+            Discard();
+            throw TableModesDiffer(inputs[0].notesFileName, inputs[i].notesFileName);
+        } catch (...) {
+            file.failure = std::current_exception();
+        }
+        if (file.stop || file.failure) {
+            whole = false;
+            break;
+        }
+        file.read = true;
+        file.facts = FactsOf(parser_, counts_, lastNoteTime_);
+        file.summary = BuildSummaryText({file.facts.recFileName, file.facts.firstNoteTime,
+                                         file.facts.lastNoteTime, parser_.RecordLabel()},
+                                        file.facts.notes, file.facts.cases);
+    }
+    if (!whole) {
+        Discard();
+        return files;
+    }
+    facts_ = files.front().facts;
+    facts_.recFileName = JoinedDataFiles(files);
+    facts_.lastNoteTime = files.back().facts.lastNoteTime;
+    facts_.notes = tableCounts_->RowCount() - 1;
+    facts_.cases = tableCounts_->Cases();
+    BuildSummary(facts_);
+    finishable_ = true;
+    return files;
+}
+
+void NotesConversion::Take(const EntryLineParser &piece, bool firstPiece) {
     const RowStore &rows = piece.OutputRows();
     if (rows.RowCount() > 0)
         lastNoteTime_.assign(piece.LastNoteTime());
     counts_.Add(rows);
+    // A further notes file of a table: its header row is the first's.
+    const bool skipHeader = firstPiece && laterFile_;
+    if (tableCounts_)
+        tableCounts_->Add(rows, skipHeader);
     if (outputFailure_)
         return; // the output failed: the rest is only counted, for the summary
     try {
@@ -198,8 +352,15 @@ void NotesConversion::Take(const EntryLineParser &piece) {
             sink_->Open(outputFileName_);
             opened_ = true;
         }
-        if (!rows.Bytes().empty())
-            sink_->Write(rows.Bytes());
+        std::string_view bytes = rows.Bytes();
+        if (skipHeader) {
+            // The rows after the header row, after the line end of the
+            // file before's last row. No row holds a CR or an LF.
+            bytes.remove_prefix(bytes.find("\r\n") + 2);
+            sink_->Write("\r\n");
+        }
+        if (!bytes.empty())
+            sink_->Write(bytes);
     } catch (const FileFailure &) {
         outputFailure_ = std::current_exception();
     } catch (const IoFailure &failure) {

@@ -157,7 +157,7 @@ fi
 
 run --help
 check "--help: status" 0 "$status"
-check "--help: usage line" "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE..." \
+check "--help: usage line" "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [--summary=KIND] [-o OUTPUT | -d DIR] NOTESFILE..." \
     "$(head -n 1 "$work/stdout")"
 run --version
 check "--version" "quentra-convert 1.0.0" "$(cat "$work/stdout")"

@@ -38,10 +38,13 @@ FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &
         buffer.Put("\r\n");
     };
     sink.Open(outputFileName);
+    // The header's names for the report, by a decoder of their own: the
+    // header's characters are counted once, as it is written.
     std::vector<std::string> columns;
+    CellDecoder names(codePage, CellDecoder::Holds::AllButNul);
     for (std::string_view cell : rows.Header()) {
         columns.emplace_back();
-        decoder.Slices(cell, [&](std::string_view text) { columns.back() += text; });
+        names.Append(columns.back(), cell);
     }
     put(rows.Header());
     rows.ForEach(put, true);
