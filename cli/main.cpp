@@ -204,10 +204,12 @@ class Converter {
             inputs.push_back({notes, nullptr});
         std::vector<quentra::TableFile> files;
         try {
-            files = conversion.ConvertTable(inputs, outputOptions, toStdout ? &standardOutput : nullptr, output);
+            files =
+                conversion.ConvertTable(inputs, outputOptions, toStdout ? &standardOutput : nullptr, output);
         } catch (const quentra::TableModesDiffer &refused) {
-            std::fprintf(stderr, "%s: %s\n", kProgram,
-                         quentra::TableModesDifferText(Escaped(refused.First()), Escaped(refused.Second())).c_str());
+            std::fprintf(
+                stderr, "%s: %s\n", kProgram,
+                quentra::TableModesDifferText(Escaped(refused.First()), Escaped(refused.Second())).c_str());
             return 2;
         }
 

@@ -18,7 +18,8 @@ std::string Usage() {
             tableFormats +=
                 std::string(tableFormats.empty() ? "" : ", ") + quentra::formats::FormatName(format);
         }
-    return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT | -d DIR] NOTESFILE...\n"
+    return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [--summary=KIND] [-o OUTPUT | -d DIR] "
+           "NOTESFILE...\n"
            "Convert EpiData notes files (.not) into tab-delimited text" +
            formats +
            ".\n"
@@ -33,9 +34,10 @@ std::string Usage() {
            "                           (default: " +
            quentra::formats::CodePage::SystemDefault().Name() +
            "); one that --list-code-pages lists\n"
-           "  -o, --output OUTPUT      write to OUTPUT (with exactly one NOTESFILE; - for standard\n"
-           "                           output); by default NOTESFILE with the format's extension\n"
-           "                           (.txt for tsv) appended\n"
+           "  -o, --output OUTPUT      write to OUTPUT (- for standard output); with several\n"
+           "                           NOTESFILEs one table of all their rows; by default\n"
+           "                           NOTESFILE with the format's extension (.txt for tsv)\n"
+           "                           appended\n"
            "  -d, --output-dir DIR     write each output into DIR (made if missing; its parent\n"
            "                           must exist) under the notes file's name with the\n"
            "                           format's extension appended\n"
@@ -98,8 +100,9 @@ std::string NotReadForTable(const std::string &notes) {
            " was not converted";
 }
 std::string TableNotWritten(const std::string &notes) {
-    return "nothing written: " + notes + " was not converted, and the table is written with every notes "
-                                         "file or not at all";
+    return "nothing written: " + notes +
+           " was not converted, and the table is written with every notes "
+           "file or not at all";
 }
 std::string TableOf(const std::string &output, std::size_t files) {
     return output + ": one table of " + std::to_string(files) + " notes files";

@@ -188,7 +188,8 @@ void NotesConversion::BuildSummary(const SummaryFacts &facts) {
 namespace {
 
 // The summary's values of the notes file just read.
-SummaryFacts FactsOf(const EntryLineParser &parser, const CaseCounts &counts, const std::string &lastNoteTime) {
+SummaryFacts FactsOf(const EntryLineParser &parser, const CaseCounts &counts,
+                     const std::string &lastNoteTime) {
     SummaryFacts facts;
     facts.recFileName = parser.RecFileName();
     facts.firstNoteTime = parser.FirstNoteTime();
@@ -324,7 +325,10 @@ std::vector<TableFile> NotesConversion::ConvertTable(const std::vector<TableInpu
     }
     facts_ = files.front().facts;
     facts_.recFileName = JoinedDataFiles(files);
-    facts_.lastNoteTime = files.back().facts.lastNoteTime;
+    // The table's last note is its last file's; a file of one note has
+    // no last note time of its own, so its one note's time is that.
+    const SummaryFacts &last = files.back().facts;
+    facts_.lastNoteTime = last.notes == 1 ? last.firstNoteTime : last.lastNoteTime;
     facts_.notes = tableCounts_->RowCount() - 1;
     facts_.cases = tableCounts_->Cases();
     BuildSummary(facts_);

@@ -196,11 +196,11 @@ class NotesConversion {
 
     std::size_t chunkSize_;
     unsigned threads_;
-    EntryLineParser parser_; // up to the first entry, and its chunk's rest
-    CaseCounts counts_;      // the notes file's
+    EntryLineParser parser_;                  // up to the first entry, and its chunk's rest
+    CaseCounts counts_;                       // the notes file's
     std::unique_ptr<CaseCounts> tableCounts_; // a table's of several notes files
-    bool inTable_ = false;   // reading one of several notes files
-    bool laterFile_ = false; // a notes file after the output's first
+    bool inTable_ = false;                    // reading one of several notes files
+    bool laterFile_ = false;                  // a notes file after the output's first
     std::string lastNoteTime_;
     std::string summary_;
     SummaryFacts facts_;

@@ -10,9 +10,9 @@
 // of its own; the output is those pieces one after another, in file order.
 #pragma once
 
+#include "conversion/formats/rows.h"
 #include "conversion/reading/byte_store.h"
 #include "conversion/reading/entry_lines.h"
-#include "conversion/formats/rows.h"
 #include "conversion/reading/line_reader.h"
 #include "conversion/reading/summary.h"
 
