@@ -288,6 +288,20 @@ check("failure to standard output: status", 1, result.returncode)
 check("failure to standard output: only JSON on standard error", 1, len(json_lines("stderr", result.stderr)))
 
 
+# A file name that is not UTF-8: each such byte as the character of its
+# number, escaped; the object still valid JSON.
+if os.name == "posix":
+    with open(os.path.join(os.fsencode(work), b"caf\xff\x1b.not"), "wb") as f:
+        f.write(RECORD)
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    result = subprocess.run([convert, "--summary=json", b"caf\xff\x1b.not"], capture_output=True, env=env, cwd=work)
+    check("name not UTF-8: status", 0, result.returncode)
+    check("name not UTF-8: escaped", True, b'"notes_file":"caf\\u00ff\\u001b.not"' in result.stdout)
+    objects = json_lines("name not UTF-8", result.stdout)
+    if objects:
+        check("name not UTF-8: read back", "caf\u00ff\u001b.not", objects[0]["notes_file"])
+
+
 def read_rows(path, fmt):
     """The rows of an output as a reader that is not ours reads them,
     header first, every cell as text."""
