@@ -571,7 +571,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     if (std::optional<std::string> refused =
-            options.output ? std::nullopt : SameOutputs(converter, options)) {
+            options.outputDir ? SameOutputs(converter, options) : std::nullopt) {
         std::fprintf(stderr, "%s: %s\n", kProgram, refused->c_str());
         return 2;
     }

@@ -3,6 +3,7 @@
 
 #include "conversion/platform/failures.h"
 #include "conversion/platform/file_identity.h"
+#include "conversion/platform/file_names.h"
 #include "conversion/platform/input_file.h"
 #include "conversion/reading/summary.h"
 #include "conversion/replacing_output.h"
@@ -277,7 +278,8 @@ std::vector<TableFile> NotesConversion::ConvertTable(const std::vector<TableInpu
     // The modes first, so that a refused table writes nothing.
     std::optional<std::pair<std::string, std::pair<bool, std::string>>> firstMode;
     for (const TableInput &input : inputs) {
-        if (input.source)
+        // A pipe cannot be read twice: its mode is checked when it is read.
+        if (input.source || !platform::IsRegularFile(input.notesFileName))
             continue;
         std::optional<std::pair<bool, std::string>> mode = ModeOf(input.notesFileName);
         if (!mode)

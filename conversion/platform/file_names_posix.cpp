@@ -26,6 +26,11 @@ bool IsFolder(const std::string &path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool IsRegularFile(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void MakeFolder(const std::string &path) {
     if (mkdir(path.c_str(), 0777) == 0)
         return;
