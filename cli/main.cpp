@@ -79,10 +79,22 @@ class StandardOutputLost : public std::runtime_error {
     int errorNumber;
 };
 
+// A file's name without its folder. Windows takes "/" for "\" in names
+// on a command line, so it cuts there too.
+std::string BaseName(const std::string &path) {
+    std::string name = quentra::SplitNotesFileName(path).name;
+#ifdef _WIN32
+    const std::string::size_type slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+#endif
+    return name;
+}
+
 // `name` in the folder `folder`, with a delimiter between them unless the
 // folder's name ends in one.
 std::string InFolder(const std::string &folder, const std::string &name) {
-    if (!quentra::SplitNotesFileName(folder).name.empty())
+    if (!BaseName(folder).empty())
         return folder + "/" + name;
     return folder + name;
 }
@@ -338,9 +350,7 @@ class Converter {
     // Beside the notes file, or in the output folder under the notes
     // file's own name, with the format's extension appended to either.
     std::string DefaultOutput(const std::string &notes) const {
-        const std::string named = options_.outputDir
-                                      ? InFolder(*options_.outputDir, quentra::SplitNotesFileName(notes).name)
-                                      : notes;
+        const std::string named = options_.outputDir ? InFolder(*options_.outputDir, BaseName(notes)) : notes;
         return options_.format == OutputFormat::Tsv
                    ? quentra::DefaultOutputFileName(named)
                    : named + quentra::formats::FormatExtension(options_.format);

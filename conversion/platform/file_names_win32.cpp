@@ -39,7 +39,8 @@ void MakeFolder(const std::string &path) {
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS && IsFolder(path))
         return;
-    const DWORD reported = error == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : error;
+    // A file of that name is no folder to write into: an invalid name for one.
+    const DWORD reported = error == ERROR_ALREADY_EXISTS ? ERROR_INVALID_NAME : error;
     throw IoFailure(static_cast<int>(reported), FailureText(static_cast<int>(reported), path));
 }
 
