@@ -228,7 +228,10 @@ class Converter {
         // Each notes file: converted into the table, stopped, failed, or
         // not read after one that was not converted.
         const std::string outputNamed = toStdout ? "-" : output;
-        std::string notConverted;
+        std::string notConverted; // the first notes file that was not
+        for (std::size_t i = 0; i < files.size() && notConverted.empty(); ++i)
+            if (files[i].stop || files[i].failure)
+                notConverted = options_.notesFiles[i];
         std::vector<quentra::cli::SummaryRecord> records;
         for (std::size_t i = 0; i < files.size(); ++i) {
             const quentra::TableFile &file = files[i];
@@ -246,13 +249,15 @@ class Converter {
                     text = quentra::FailureReportText(failure.what());
                 } catch (const std::bad_alloc &) {
                     text = quentra::kOutOfMemory;
+                } catch (const std::exception &failure) {
+                    text = failure.what();
                 }
             } else if (!file.read) {
                 text = quentra::cli::NotReadForTable(Escaped(notConverted));
+            } else if (!notConverted.empty()) {
+                text = quentra::cli::TableNotWritten(Escaped(notConverted)); // read, but not written
             }
             if (!text.empty()) {
-                if (notConverted.empty())
-                    notConverted = notes;
                 if (linesToStderr && (file.stop || file.failure))
                     Report(failureFile, text);
                 record.status = 1;
@@ -270,7 +275,12 @@ class Converter {
         table.notesFiles = options_.notesFiles;
         std::string failureFile = output, text;
         if (!notConverted.empty()) {
-            text = quentra::cli::TableNotWritten(Escaped(notConverted));
+            // Standard output takes the rows as they come: where a pipe
+            // read as a notes file failed late, some may be out.
+            const bool anyRead =
+                std::any_of(files.begin(), files.end(), [](const auto &f) { return f.read; });
+            text = toStdout && anyRead ? quentra::cli::TableCutShort(Escaped(notConverted))
+                                       : quentra::cli::TableNotWritten(Escaped(notConverted));
         } else {
             try {
                 report = conversion.Finish();

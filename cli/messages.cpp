@@ -104,6 +104,9 @@ std::string TableNotWritten(const std::string &notes) {
            " was not converted, and the table is written with every notes "
            "file or not at all";
 }
+std::string TableCutShort(const std::string &notes) {
+    return "the table is cut short: " + notes + " was not converted";
+}
 std::string TableOf(const std::string &output, std::size_t files) {
     return output + ": one table of " + std::to_string(files) + " notes files";
 }

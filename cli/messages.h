@@ -49,6 +49,7 @@ std::string SameOutputFor(const std::string &output, const std::string &notes, c
 // because `notes` (the first) was not converted.
 std::string NotReadForTable(const std::string &notes);
 std::string TableNotWritten(const std::string &notes);
+std::string TableCutShort(const std::string &notes); // on standard output, some rows already out
 // The line ahead of the summary of a table of `files` notes files.
 std::string TableOf(const std::string &output, std::size_t files);
 

@@ -13,6 +13,7 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace quentra {
 
@@ -229,9 +230,16 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
 
 namespace {
 
-// How a notes file identifies its records, read from its lines up to its
-// first entry; nothing when it would stop or fail there (the run tells).
-std::optional<std::pair<bool, std::string>> ModeOf(const std::string &notesFileName) {
+// A notes file read up to its first entry: how it identifies its records,
+// or the stop or failure it would meet there.
+struct Probe {
+    std::optional<std::pair<bool, std::string>> mode;
+    std::optional<Stop> stop;
+    std::exception_ptr failure;
+};
+
+Probe ProbeNotes(const std::string &notesFileName) {
+    Probe probe;
     try {
         platform::InputFile notes(notesFileName);
         FileSource file(notes);
@@ -239,22 +247,33 @@ std::optional<std::pair<bool, std::string>> ModeOf(const std::string &notesFileN
         ByteStore chunk;
         LineReader reader(chunks, chunk);
         std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
-        if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark)
-            return std::nullopt;
+        if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark) {
+            probe.stop = Stop::NotNotesFile;
+            return probe;
+        }
         EntryLineParser parser;
         parser.BeginEntryLines(first.substr(kNotesFileMark.size()));
         reader.ReadLine();
         while (!reader.AtEnd()) {
             std::string_view line = reader.ReadLine();
-            if (!line.empty() && !parser.ParseNoteLine(line))
-                return std::nullopt;
-            if (parser.RowCount() > 0)
-                return std::make_pair(parser.IsRecordMode(), parser.RecordLabel());
+            if (!line.empty() && !parser.ParseNoteLine(line)) {
+                probe.stop = Stop::NotNotesFile;
+                return probe;
+            }
+            if (parser.RowCount() > 0) {
+                probe.mode.emplace(parser.IsRecordMode(), parser.RecordLabel());
+                notes.Close();
+                return probe;
+            }
         }
-    } catch (const IoFailure &) {
-        // Told when the file is read for the table.
+        notes.Close();
+        probe.stop = Stop::NoEntries;
+    } catch (const IoFailure &failure) {
+        probe.failure = std::make_exception_ptr(FileFailure(failure, notesFileName));
+    } catch (...) {
+        probe.failure = std::current_exception();
     }
-    return std::nullopt;
+    return probe;
 }
 
 // The data files of a table's notes files, each once, in order.
@@ -275,19 +294,33 @@ std::string JoinedDataFiles(const std::vector<TableFile> &files) {
 std::vector<TableFile> NotesConversion::ConvertTable(const std::vector<TableInput> &inputs,
                                                      const OutputOptions &options, OutputWriter *sink,
                                                      const std::string &outputFileName) {
-    // The modes first, so that a refused table writes nothing.
+    if (inputs.empty())
+        throw std::logic_error("a table of no notes files");
+    // Every file up to its first entry, so that a refused table or one
+    // that cannot be whole writes nothing, not even to a pipe.
+    std::vector<TableFile> files(inputs.size());
+    bool whole = true;
     std::optional<std::pair<std::string, std::pair<bool, std::string>>> firstMode;
-    for (const TableInput &input : inputs) {
-        // A pipe cannot be read twice: its mode is checked when it is read.
-        if (input.source || !platform::IsRegularFile(input.notesFileName))
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        // A pipe cannot be read twice: it is checked as it is read.
+        if (inputs[i].source || !platform::ReadableTwice(inputs[i].notesFileName))
             continue;
-        std::optional<std::pair<bool, std::string>> mode = ModeOf(input.notesFileName);
-        if (!mode)
+        Probe probe = ProbeNotes(inputs[i].notesFileName);
+        files[i].stop = probe.stop;
+        files[i].failure = probe.failure;
+        if (!probe.mode) {
+            whole = false;
             continue;
+        }
         if (!firstMode)
-            firstMode.emplace(input.notesFileName, *mode);
-        else if (firstMode->second != *mode)
-            throw TableModesDiffer(firstMode->first, input.notesFileName);
+            firstMode.emplace(inputs[i].notesFileName, *probe.mode);
+        else if (firstMode->second != *probe.mode)
+            throw TableModesDiffer(firstMode->first, inputs[i].notesFileName);
+    }
+    if (!whole) {
+        file_.reset();
+        finishable_ = false;
+        return files;
     }
 
     file_.reset();
@@ -298,9 +331,6 @@ std::vector<TableFile> NotesConversion::ConvertTable(const std::vector<TableInpu
     BeginOutput(options, *sink, outputFileName);
     inTable_ = true;
     tableCounts_ = std::make_unique<CaseCounts>();
-    std::vector<TableFile> files(inputs.size());
-    bool whole = true;
-    std::string firstNotes;
     for (std::size_t i = 0; i < inputs.size() && whole; ++i) {
         TableFile &file = files[i];
         try {

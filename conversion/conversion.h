@@ -148,10 +148,11 @@ class NotesConversion {
     // `options.format` with one header row and the rows of each file after
     // it (the data file column tells them apart), written to `sink` (null:
     // to the file `outputFileName`, replaced only when whole, as
-    // ConvertFile). Before anything is written, every named notes file is
-    // read up to its first entry: two files of different modes or key
-    // fields throw TableModesDiffer; a file that would stop or fail there
-    // leaves the table unwritten, as does one that fails later. Gives one
+    // ConvertFile). Before anything is written, every notes file but a
+    // pipe or a device (or a `source`) is read up to its first entry: two
+    // files of different modes or key fields throw TableModesDiffer; a
+    // file that would stop or fail there leaves the table unwritten
+    // (nothing read further), as does one that fails later. Gives one
     // TableFile per input. When every file was read, Summary() and Facts()
     // are the whole table's (its data files joined by ", ") and Finish()
     // completes the output; otherwise nothing is written and the output is

@@ -407,6 +407,11 @@ for fmt, ext in FORMATS:
         objects[2],
     )
 
+# To standard output, a table that cannot be whole writes nothing at all.
+result = run(["-o", "-", "record.not", "ward.not", "missing.not"])
+check("table to standard output, a file missing: status", 1, result.returncode)
+check("table to standard output, a file missing: nothing written", b"", result.stdout)
+
 # The text summary of a table: each file's, then the whole table's.
 result = run(["-o", "table.txt", "record.not", "ward.not"])
 check(

@@ -127,10 +127,11 @@ TEST(TableConversion, AFileNotConvertedLeavesTheOldOutput) {
             conversion.ConvertTable(Inputs(dir, {"clinic.not", bad, "ward.not"}),
                                     {formats::OutputFormat::Csv, nullptr}, nullptr, dir.File("out"));
         ASSERT_EQ(files.size(), 3u);
-        EXPECT_TRUE(files[0].read);
-        EXPECT_FALSE(files[1].read);
+        // Found before any file is read whole: none is.
+        EXPECT_FALSE(files[0].read || files[1].read || files[2].read);
+        EXPECT_FALSE(files[0].failure || files[0].stop);
         EXPECT_TRUE(files[1].failure || files[1].stop) << bad;
-        EXPECT_FALSE(files[2].read); // not read once the table cannot be whole
+        EXPECT_FALSE(files[2].failure || files[2].stop);
         EXPECT_THROW(conversion.Finish(), std::logic_error);
         EXPECT_EQ(ReadFile(dir.File("out")), "earlier output");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4);

@@ -26,9 +26,9 @@ namespace platform {
 // True when `path` names an existing folder.
 bool IsFolder(const std::string &path);
 
-// True when `path` names an existing file of data on disk, which can be
-// read twice (not a pipe, a device or a folder).
-bool IsRegularFile(const std::string &path);
+// False when `path` names a pipe, a socket or a device, whose bytes are
+// gone once read; true for anything else, a missing file too.
+bool ReadableTwice(const std::string &path);
 
 // Makes the folder `path`, whose parent folder must exist; nothing when it
 // is a folder already. Throws IoFailure (the failure table's text).
