@@ -2,9 +2,9 @@
 // Standard input, standard output and the terminal, for quentra-convert.
 #pragma once
 
+#include "conversion/formats/output_writer.h"
 #include "conversion/formats/text.h"
 #include "conversion/reading/line_reader.h"
-#include "conversion/formats/output_writer.h"
 
 #include <cstdio>
 #include <string>

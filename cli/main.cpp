@@ -5,6 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/messages.h"
+#include "cli/summary_json.h"
 #include "conversion/conversion.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/text.h"
@@ -13,6 +14,7 @@
 #include "conversion/platform/file_names.h"
 #include "conversion/platform/write_signals.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +38,8 @@ struct Options {
     OutputFormat format = OutputFormat::Tsv;
     std::optional<std::string> encoding;
     std::optional<std::string> output;
+    std::optional<std::string> outputDir;
+    bool jsonSummary = false;
     std::vector<std::string> notesFiles;
 };
 
@@ -75,6 +79,37 @@ class StandardOutputLost : public std::runtime_error {
     int errorNumber;
 };
 
+// A file's name without its folder. Windows takes "/" for "\" in names
+// on a command line, so it cuts there too.
+std::string BaseName(const std::string &path) {
+    std::string name = quentra::SplitNotesFileName(path).name;
+#ifdef _WIN32
+    const std::string::size_type slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+#endif
+    return name;
+}
+
+// `name` in the folder `folder`, with a delimiter between them unless the
+// folder's name ends in one.
+std::string InFolder(const std::string &folder, const std::string &name) {
+    if (!BaseName(folder).empty())
+        return folder + "/" + name;
+    return folder + name;
+}
+
+// An output's name as the system tells names apart: on Windows letters
+// of either case are the same (ASCII here; the rest of the name as it is).
+std::string ComparedFileName(std::string name) {
+#ifdef _WIN32
+    for (char &c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return name;
+}
+
 class Converter {
   public:
     Converter(const Options &options, const quentra::formats::CodePage &codePage)
@@ -100,6 +135,23 @@ class Converter {
         quentra::cli::StandardInput standardInput;
         quentra::cli::StandardOutput standardOutput;
         quentra::formats::FormatReport report;
+        std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
+        quentra::cli::SummaryRecord record = Record(notes, toStdout ? "-" : output);
+        // A failure: its line on standard error, unless the JSON is there
+        // (a stream of JSON lines holds nothing else); its object.
+        const auto failed = [&](const std::string &file, const std::string &text) {
+            if (!options_.jsonSummary || summaryStream != stderr)
+                Report(file, text);
+            if (options_.jsonSummary) {
+                record.status = 1;
+                record.failure = text;
+                record.failureFile = file == notesShown ? record.notesFile
+                                     : file == output   ? record.output
+                                                        : file;
+                PutJson(summaryStream, record);
+            }
+            return false;
+        };
         try {
             if (!fromStdin && !toStdout)
                 quentra::RefuseOutputOverNotes(notes, output);
@@ -113,25 +165,25 @@ class Converter {
             // replaced only once whole.
             if (std::optional<quentra::Stop> stop =
                     toStdout ? conversion.Convert(notesShown, outputOptions, standardOutput, output, input)
-                             : conversion.ConvertFile(notesShown, outputOptions, output, input)) {
-                Report(notesShown, quentra::StopLine(*stop));
-                return false;
-            }
+                             : conversion.ConvertFile(notesShown, outputOptions, output, input))
+                return failed(notesShown, quentra::StopLine(*stop));
             report = conversion.Finish();
         } catch (const quentra::FileFailure &failure) {
-            Report(failure.FileName(), quentra::FailureReportText(failure.what()));
             if (failure.FileName() == kStandardOutputName)
                 standardOutputReported = true;
-            return false;
+            return failed(failure.FileName(), quentra::FailureReportText(failure.what()));
         } catch (const quentra::formats::FormatFailure &failure) {
-            Report(output, quentra::cli::NothingWritten(failure.what()));
-            return false;
+            return failed(output, quentra::cli::NothingWritten(failure.what()));
         } catch (const std::bad_alloc &) {
-            Report(notesShown, quentra::kOutOfMemory);
-            return false;
+            return failed(notesShown, quentra::kOutOfMemory);
         }
 
-        std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
+        if (options_.jsonSummary) {
+            record.facts = &conversion.Facts();
+            record.report = &report;
+            PutJson(summaryStream, record);
+            return true;
+        }
         if (options_.notesFiles.size() > 1)
             console_.PutLines(summaryStream, quentra::cli::ConvertedTo(Escaped(notesShown), Escaped(output)));
         console_.PutLines(summaryStream, conversion.Summary());
@@ -142,11 +194,176 @@ class Converter {
         return true;
     }
 
+    // Converts every notes file into the one output, a table of all of
+    // them. An exit status when the table is refused before anything is
+    // read (notes files of different modes), else nothing: whether it was
+    // written is TableConverted(). Throws StandardOutputLost when a
+    // summary could not be written.
+    std::optional<int> ConvertTable() {
+        const bool toStdout = ToStandardOutput();
+        const std::string output = toStdout ? kStandardOutputName : *options_.output;
+        const bool outputOnStdout = toStdout || quentra::platform::IsStandardOutput(output);
+        std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
+        const bool linesToStderr = !options_.jsonSummary || summaryStream != stderr;
+
+        quentra::NotesConversion conversion;
+        quentra::cli::StandardOutput standardOutput;
+        quentra::OutputOptions outputOptions;
+        outputOptions.format = options_.format;
+        outputOptions.codePage = options_.encoding ? &codePage_ : nullptr;
+        std::vector<quentra::TableInput> inputs;
+        for (const std::string &notes : options_.notesFiles)
+            inputs.push_back({notes, nullptr});
+        std::vector<quentra::TableFile> files;
+        try {
+            files =
+                conversion.ConvertTable(inputs, outputOptions, toStdout ? &standardOutput : nullptr, output);
+        } catch (const quentra::TableModesDiffer &refused) {
+            std::fprintf(
+                stderr, "%s: %s\n", kProgram,
+                quentra::TableModesDifferText(Escaped(refused.First()), Escaped(refused.Second())).c_str());
+            return 2;
+        }
+
+        // Each notes file: converted into the table, stopped, failed, or
+        // not read after one that was not converted.
+        const std::string outputNamed = toStdout ? "-" : output;
+        std::string notConverted; // the first notes file that was not
+        for (std::size_t i = 0; i < files.size() && notConverted.empty(); ++i)
+            if (files[i].stop || files[i].failure)
+                notConverted = options_.notesFiles[i];
+        std::vector<quentra::cli::SummaryRecord> records;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const quentra::TableFile &file = files[i];
+            const std::string &notes = options_.notesFiles[i];
+            quentra::cli::SummaryRecord record = Record(notes, outputNamed);
+            record.table = outputNamed;
+            std::string failureFile = notes, text;
+            if (file.stop) {
+                text = quentra::StopLine(*file.stop);
+            } else if (file.failure) {
+                try {
+                    std::rethrow_exception(file.failure);
+                } catch (const quentra::FileFailure &failure) {
+                    failureFile = failure.FileName();
+                    text = quentra::FailureReportText(failure.what());
+                } catch (const std::bad_alloc &) {
+                    text = quentra::kOutOfMemory;
+                } catch (const std::exception &failure) {
+                    text = failure.what();
+                }
+            } else if (!file.read) {
+                text = quentra::cli::NotReadForTable(Escaped(notConverted));
+            } else if (!notConverted.empty()) {
+                text = quentra::cli::TableNotWritten(Escaped(notConverted)); // read, but not written
+            }
+            if (!text.empty()) {
+                if (linesToStderr && (file.stop || file.failure))
+                    Report(failureFile, text);
+                record.status = 1;
+                record.failure = text;
+                record.failureFile = failureFile;
+            } else {
+                record.facts = &file.facts;
+            }
+            records.push_back(record);
+        }
+
+        quentra::formats::FormatReport report;
+        quentra::cli::SummaryRecord table = Record(std::string(), outputNamed);
+        table.kind = "table";
+        table.notesFiles = options_.notesFiles;
+        std::string failureFile = output, text;
+        if (!notConverted.empty()) {
+            // Standard output takes the rows as they come: where a pipe
+            // read as a notes file failed late, some may be out.
+            const bool anyRead =
+                std::any_of(files.begin(), files.end(), [](const auto &f) { return f.read; });
+            text = toStdout && anyRead ? quentra::cli::TableCutShort(Escaped(notConverted))
+                                       : quentra::cli::TableNotWritten(Escaped(notConverted));
+        } else {
+            try {
+                report = conversion.Finish();
+            } catch (const quentra::FileFailure &failure) {
+                if (failure.FileName() == kStandardOutputName)
+                    standardOutputReported = true;
+                failureFile = failure.FileName();
+                text = quentra::FailureReportText(failure.what());
+            } catch (const quentra::formats::FormatFailure &failure) {
+                text = quentra::cli::NothingWritten(failure.what());
+            } catch (const std::bad_alloc &) {
+                text = quentra::kOutOfMemory;
+            }
+        }
+        if (!text.empty()) {
+            tableConverted_ = false;
+            if (linesToStderr)
+                Report(failureFile, text);
+            table.status = 1;
+            table.failure = text;
+            table.failureFile = failureFile;
+        } else {
+            tableConverted_ = true;
+            table.facts = &conversion.Facts();
+            table.report = &report;
+            for (quentra::cli::SummaryRecord &record : records)
+                record.numericRange = report.numericKey;
+            for (const quentra::TableFile &file : files)
+                if (std::find(table.dataFiles.begin(), table.dataFiles.end(), file.facts.recFileName) ==
+                    table.dataFiles.end())
+                    table.dataFiles.push_back(file.facts.recFileName);
+        }
+
+        if (options_.jsonSummary) {
+            for (const quentra::cli::SummaryRecord &record : records)
+                PutJson(summaryStream, record);
+            PutJson(summaryStream, table);
+            return std::nullopt;
+        }
+        if (!tableConverted_)
+            return std::nullopt;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            console_.PutLines(summaryStream,
+                              quentra::cli::ConvertedTo(Escaped(options_.notesFiles[i]), Escaped(output)));
+            console_.PutLines(summaryStream, files[i].summary);
+        }
+        console_.PutLines(summaryStream, quentra::cli::TableOf(Escaped(output), files.size()));
+        console_.PutLines(summaryStream, conversion.Summary());
+        if (summaryStream == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            throw StandardOutputLost();
+        for (const std::string &notice : quentra::ConversionNotices(options_.format, report, true))
+            Report(output, notice);
+        return std::nullopt;
+    }
+    bool TableConverted() const { return tableConverted_; }
+
   private:
+    quentra::cli::SummaryRecord Record(const std::string &notes, const std::string &output) const {
+        quentra::cli::SummaryRecord record;
+        record.kind = "notes_file";
+        record.notesFile = notes;
+        record.output = output;
+        record.format = options_.format;
+        record.codePage = &codePage_;
+        record.codePageNamed = options_.encoding.has_value();
+        return record;
+    }
+
+    // One JSON line; a failure of standard output ends the command.
+    void PutJson(std::FILE *stream, const quentra::cli::SummaryRecord &record) const {
+        const std::string line = quentra::cli::SummaryJson(record) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stream);
+        if (stream == stdout && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+            throw StandardOutputLost();
+    }
+
+    // Beside the notes file, or in the output folder under the notes
+    // file's own name, with the format's extension appended to either.
     std::string DefaultOutput(const std::string &notes) const {
+        const std::string named = options_.outputDir ? InFolder(*options_.outputDir, BaseName(notes)) : notes;
         return options_.format == OutputFormat::Tsv
-                   ? quentra::DefaultOutputFileName(notes)
-                   : notes + quentra::formats::FormatExtension(options_.format);
+                   ? quentra::DefaultOutputFileName(named)
+                   : named + quentra::formats::FormatExtension(options_.format);
     }
 
     void Report(const std::string &file, const std::string &text) const {
@@ -155,8 +372,26 @@ class Converter {
 
     const Options &options_;
     const quentra::formats::CodePage &codePage_;
+    bool tableConverted_ = false;
     quentra::cli::Console console_;
 };
+
+// The reason no output may be written, when two notes files would have
+// the same output (files of one name from different folders, into one
+// output folder): the second would replace the first's. Names are told
+// apart as the system's file names are: in any letter case on Windows.
+std::optional<std::string> SameOutputs(const Converter &converter, const Options &options) {
+    std::vector<std::pair<std::string, std::string>> seen; // output compared, notes file
+    for (const std::string &notes : options.notesFiles) {
+        const std::string output = converter.OutputOf(notes);
+        const std::string compared = ComparedFileName(output);
+        for (const auto &[other, otherNotes] : seen)
+            if (other == compared)
+                return quentra::cli::SameOutputFor(Escaped(output), Escaped(otherNotes), Escaped(notes));
+        seen.emplace_back(compared, notes);
+    }
+    return std::nullopt;
+}
 
 // The reason no output of the command may be written, when one of them is
 // one of its notes files (standard input and output by the files they are
@@ -262,6 +497,20 @@ int main(int argc, char **argv) {
             std::puts(kVersion);
             return Finish(0);
         }
+        if (arg == "--summary" || arg.compare(0, 10, "--summary=") == 0) {
+            std::string value;
+            if (arg == "--summary") {
+                if (i + 1 >= argc)
+                    return UsageError(quentra::cli::OptionNeedsValue(arg));
+                value = argv[++i];
+            } else {
+                value = arg.substr(10);
+            }
+            if (value != "text" && value != "json")
+                return UsageError(quentra::cli::UnknownSummary(value));
+            options.jsonSummary = value == "json";
+            continue;
+        }
         if (arg == "--list-code-pages") {
             for (const std::string &name : quentra::formats::CodePage::AcceptedNames())
                 std::puts(name.c_str());
@@ -273,6 +522,7 @@ int main(int argc, char **argv) {
             std::optional<std::string> *value;
         } valueOptions[] = {
             {"-o", "--output", &options.output},
+            {"-d", "--output-dir", &options.outputDir},
             {"-f", "--format", &format},
             {"-e", "--encoding", &options.encoding},
         };
@@ -321,8 +571,14 @@ int main(int argc, char **argv) {
             return UsageError(quentra::cli::kEmptyNotesFileName);
     if (options.output && options.output->empty())
         return UsageError(quentra::cli::kEmptyOutputFileName);
-    if (options.output && options.notesFiles.size() != 1)
-        return UsageError(quentra::cli::kOutputNeedsOneNotesFile);
+    if (options.output && options.notesFiles.size() > 1)
+        for (const std::string &notes : options.notesFiles)
+            if (notes == "-")
+                return UsageError(quentra::cli::kStandardInputInTable);
+    if (options.outputDir && options.outputDir->empty())
+        return UsageError(quentra::cli::kEmptyOutputFolderName);
+    if (options.outputDir && options.output)
+        return UsageError(quentra::cli::kOutputAndOutputFolder);
     for (const std::string &notes : options.notesFiles)
         if (notes == "-" && !options.output)
             return UsageError(quentra::cli::kStandardInputNeedsOutput);
@@ -334,10 +590,30 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, refused->c_str());
         return 2;
     }
+    if (std::optional<std::string> refused =
+            options.outputDir ? SameOutputs(converter, options) : std::nullopt) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, refused->c_str());
+        return 2;
+    }
+    if (options.outputDir) {
+        try {
+            quentra::platform::MakeFolder(*options.outputDir);
+        } catch (const quentra::IoFailure &failure) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgram, Escaped(*options.outputDir).c_str(),
+                         quentra::FailureReportText(failure.what()).c_str());
+            return 1;
+        }
+    }
     bool allConverted = true;
     try {
-        for (const std::string &notes : options.notesFiles)
-            allConverted &= converter.Convert(notes);
+        if (options.output && options.notesFiles.size() > 1) {
+            if (std::optional<int> refused = converter.ConvertTable())
+                return Finish(*refused);
+            allConverted = converter.TableConverted();
+        } else {
+            for (const std::string &notes : options.notesFiles)
+                allConverted &= converter.Convert(notes);
+        }
     } catch (const StandardOutputLost &lost) {
         return StandardOutputFailed(lost.errorNumber);
     }

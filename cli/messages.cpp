@@ -18,7 +18,8 @@ std::string Usage() {
             tableFormats +=
                 std::string(tableFormats.empty() ? "" : ", ") + quentra::formats::FormatName(format);
         }
-    return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE...\n"
+    return "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [--summary=KIND] [-o OUTPUT | -d DIR] "
+           "NOTESFILE...\n"
            "Convert EpiData notes files (.not) into tab-delimited text" +
            formats +
            ".\n"
@@ -27,13 +28,19 @@ std::string Usage() {
            "                           " +
            tableFormats +
            ": a table in UTF-8\n"
+           "      --summary=KIND       text (the default) or json: one JSON object a line per\n"
+           "                           notes file (docs/summary.schema.json)\n"
            "  -e, --encoding ENCODING  the notes file's code page, for every format but tsv\n"
            "                           (default: " +
            quentra::formats::CodePage::SystemDefault().Name() +
            "); one that --list-code-pages lists\n"
-           "  -o, --output OUTPUT      write to OUTPUT (with exactly one NOTESFILE; - for standard\n"
-           "                           output); by default NOTESFILE with the format's extension\n"
-           "                           (.txt for tsv) appended\n"
+           "  -o, --output OUTPUT      write to OUTPUT (- for standard output); with several\n"
+           "                           NOTESFILEs one table of all their rows; by default\n"
+           "                           NOTESFILE with the format's extension (.txt for tsv)\n"
+           "                           appended\n"
+           "  -d, --output-dir DIR     write each output into DIR (made if missing; its parent\n"
+           "                           must exist) under the notes file's name with the\n"
+           "                           format's extension appended\n"
            "      --list-code-pages    list the code pages -e accepts, one name a line, and exit:\n"
            "                           the system's names of the code pages that write\n"
            "                           \"Data entry notes for \", \"  Field: \", TAB, CR and LF\n"
@@ -63,11 +70,16 @@ std::string UnknownOption(const std::string &option) { return "unknown option '"
 std::string UnknownFormat(const std::string &format) {
     return "unknown format '" + format + "': tsv, csv, xlsx, dta or sav";
 }
+std::string UnknownSummary(const std::string &summary) {
+    return "unknown summary '" + summary + "': text or json";
+}
 const char kNoNotesFile[] = "no notes file given";
 const char kEmptyNotesFileName[] = "a notes file's name is empty";
 const char kEmptyOutputFileName[] = "the output file's name is empty";
-const char kOutputNeedsOneNotesFile[] = "-o needs exactly one notes file";
+const char kStandardInputInTable[] = "standard input (-) cannot be one of several notes files of one table";
 const char kStandardInputNeedsOutput[] = "a notes file read from standard input (-) needs -o OUTPUT";
+const char kEmptyOutputFolderName[] = "the output folder's name is empty";
+const char kOutputAndOutputFolder[] = "-o and --output-dir exclude each other";
 
 std::string FormatNotBuilt(const std::string &format, const std::string &library) {
     return "this build cannot write " + format + ": it was built without " + library +
@@ -76,6 +88,27 @@ std::string FormatNotBuilt(const std::string &format, const std::string &library
 
 std::string OutputOverwritesNotes(const std::string &output, const std::string &notes) {
     return output + ": the output would overwrite the notes file " + notes + "; nothing converted";
+}
+
+std::string SameOutputFor(const std::string &output, const std::string &notes,
+                          const std::string &otherNotes) {
+    return output + ": the output of both " + notes + " and " + otherNotes + "; nothing converted";
+}
+
+std::string NotReadForTable(const std::string &notes) {
+    return "not read: the table is written with every notes file or not at all, and " + notes +
+           " was not converted";
+}
+std::string TableNotWritten(const std::string &notes) {
+    return "nothing written: " + notes +
+           " was not converted, and the table is written with every notes "
+           "file or not at all";
+}
+std::string TableCutShort(const std::string &notes) {
+    return "the table is cut short: " + notes + " was not converted";
+}
+std::string TableOf(const std::string &output, std::size_t files) {
+    return output + ": one table of " + std::to_string(files) + " notes files";
 }
 
 std::string ConvertedTo(const std::string &notes, const std::string &output) {

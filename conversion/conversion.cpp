@@ -3,14 +3,17 @@
 
 #include "conversion/platform/failures.h"
 #include "conversion/platform/file_identity.h"
+#include "conversion/platform/file_names.h"
 #include "conversion/platform/input_file.h"
 #include "conversion/reading/summary.h"
 #include "conversion/replacing_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace quentra {
 
@@ -28,6 +31,9 @@ class FileSource : public ByteSource {
 };
 
 } // namespace
+
+TableModesDiffer::TableModesDiffer(const std::string &first, const std::string &second)
+    : std::runtime_error(TableModesDifferText(first, second)), first_(first), second_(second) {}
 
 SameFileFailure::SameFileFailure(const std::string &outputFileName)
     : FileFailure(EINVAL, kOutputIsNotesFileText, outputFileName) {}
@@ -72,20 +78,27 @@ void NotesConversion::Discard() {
     opened_ = false;
 }
 
-std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const OutputOptions &options,
-                                         OutputWriter &sink, const std::string &outputFileName,
-                                         ByteSource *source) {
+void NotesConversion::BeginOutput(const OutputOptions &options, OutputWriter &sink,
+                                  const std::string &outputFileName) {
     finishable_ = false;
     assembler_.reset();
     spool_.reset();
     opened_ = false;
     outputFailure_ = nullptr;
     summary_.clear();
+    facts_ = SummaryFacts();
     lastNoteTime_.clear();
     options_ = options;
     sink_ = &sink;
     outputFileName_ = outputFileName;
-    const bool table = options.format != formats::OutputFormat::Tsv;
+    laterFile_ = false;
+}
+
+std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName, ByteSource *source,
+                                               bool first) {
+    laterFile_ = !first;
+    lastNoteTime_.clear();
+    const bool table = options_.format != formats::OutputFormat::Tsv;
     try {
         // The notes file closes on every way out, failures included.
         std::optional<platform::InputFile> notes;
@@ -98,12 +111,13 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
         ByteStore chunk;
         LineReader reader(chunks, chunk);
 
-        std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
-        if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark) {
-            Discard();
+        std::string_view firstLine = reader.AtEnd() ? std::string_view() : reader.ReadLine();
+        if (firstLine.substr(0, kNotesFileMark.size()) != kNotesFileMark)
             return Stop::NotNotesFile;
-        }
-        parser_.BeginEntryLines(first.substr(kNotesFileMark.size()), table);
+        // A table's mode and header row are its first file's.
+        const bool recordMode = parser_.IsRecordMode();
+        const std::string recordLabel = parser_.RecordLabel();
+        parser_.BeginEntryLines(firstLine.substr(kNotesFileMark.size()), table);
         counts_.Begin(false);
         reader.ReadLine(); // the second line is never looked at
 
@@ -111,19 +125,22 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
         // rest of its chunk as the first piece, then the chunks after it.
         while (!reader.AtEnd()) {
             std::string_view line = reader.ReadLine();
-            if (!line.empty() && !parser_.ParseNoteLine(line)) {
-                Discard();
+            if (!line.empty() && !parser_.ParseNoteLine(line))
                 return Stop::NotNotesFile;
-            }
             if (parser_.RowCount() > 0) {
+                if (!first && (parser_.IsRecordMode() != recordMode || parser_.RecordLabel() != recordLabel))
+                    throw TableModesDiffer(std::string(), notesFileName); // named by ConvertTable
                 counts_.Begin(!parser_.IsRecordMode());
-                if (table) {
+                if (first && tableCounts_)
+                    tableCounts_->Begin(!parser_.IsRecordMode());
+                if (table && !outputFailure_) {
                     const std::string label =
                         parser_.IsRecordMode() ? std::string("record") : parser_.RecordLabel();
                     try {
-                        spool_ = std::make_unique<formats::RowSpool>(
-                            formats::RowCells{"recfile", "time", label, "field", "note"},
-                            parser_.IsRecordMode());
+                        if (first)
+                            spool_ = std::make_unique<formats::RowSpool>(
+                                formats::RowCells{"recfile", "time", label, "field", "note"},
+                                parser_.IsRecordMode());
                         assembler_ = std::make_unique<RowAssembler>(
                             [this](const formats::RowCells &cells) { spool_->Add(cells); });
                     } catch (const IoFailure &failure) {
@@ -134,10 +151,10 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
                 ChunkLines rest = reader.TakeRest();
                 parser_.ParseLines(rest);
                 const bool ctrlZ = rest.AtCtrlZ();
-                Take(parser_);
+                Take(parser_, true);
                 if (!ctrlZ)
                     PieceStream(threads_).Run(chunks, parser_,
-                                              [this](const EntryLineParser &piece) { Take(piece); });
+                                              [this](const EntryLineParser &piece) { Take(piece, false); });
                 break;
             }
         }
@@ -150,35 +167,216 @@ std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const
                 spool_.reset();
                 file_.reset();
             }
+            assembler_.reset();
         }
         if (notes)
             notes->Close();
     } catch (const FileFailure &) {
-        Discard();
         throw;
     } catch (const IoFailure &failure) {
-        Discard();
         throw FileFailure(failure, notesFileName);
+    }
+    if (counts_.RowCount() == 0)
+        return Stop::NoEntries;
+    return std::nullopt;
+}
+
+void NotesConversion::BuildSummary(const SummaryFacts &facts) {
+    summary_ = BuildSummaryText({facts.recFileName, facts.firstNoteTime, facts.lastNoteTime,
+                                 facts.recordMode ? EntryLineParser::kRecordLabel : facts.keyField},
+                                facts.notes, facts.cases);
+}
+
+namespace {
+
+// The summary's values of the notes file just read.
+SummaryFacts FactsOf(const EntryLineParser &parser, const CaseCounts &counts,
+                     const std::string &lastNoteTime) {
+    SummaryFacts facts;
+    facts.recFileName = parser.RecFileName();
+    facts.firstNoteTime = parser.FirstNoteTime();
+    facts.lastNoteTime = lastNoteTime;
+    facts.recordMode = parser.IsRecordMode();
+    facts.keyField = parser.IsRecordMode() ? std::string() : parser.RecordLabel();
+    facts.notes = counts.RowCount() - 1;
+    facts.cases = counts.Cases();
+    return facts;
+}
+
+} // namespace
+
+std::optional<Stop> NotesConversion::Run(const std::string &notesFileName, const OutputOptions &options,
+                                         OutputWriter &sink, const std::string &outputFileName,
+                                         ByteSource *source) {
+    BeginOutput(options, sink, outputFileName);
+    inTable_ = false;
+    tableCounts_.reset();
+    std::optional<Stop> stop;
+    try {
+        stop = ReadNotes(notesFileName, source, true);
     } catch (...) {
         Discard();
         throw;
     }
-    if (counts_.RowCount() == 0) {
+    if (stop) {
         Discard();
-        return Stop::NoEntries;
+        return stop;
     }
-    summary_ = BuildSummaryText(
-        {parser_.RecFileName(), parser_.FirstNoteTime(), lastNoteTime_, parser_.RecordLabel()},
-        counts_.RowCount() - 1, counts_.Cases());
+    facts_ = FactsOf(parser_, counts_, lastNoteTime_);
+    BuildSummary(facts_);
     finishable_ = true;
     return std::nullopt;
 }
 
-void NotesConversion::Take(const EntryLineParser &piece) {
+namespace {
+
+// A notes file read up to its first entry: how it identifies its records,
+// or the stop or failure it would meet there.
+struct Probe {
+    std::optional<std::pair<bool, std::string>> mode;
+    std::optional<Stop> stop;
+    std::exception_ptr failure;
+};
+
+Probe ProbeNotes(const std::string &notesFileName) {
+    Probe probe;
+    try {
+        platform::InputFile notes(notesFileName);
+        FileSource file(notes);
+        ChunkReader chunks(file, NotesConversion::kChunkSize);
+        ByteStore chunk;
+        LineReader reader(chunks, chunk);
+        std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
+        if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark) {
+            probe.stop = Stop::NotNotesFile;
+            return probe;
+        }
+        EntryLineParser parser;
+        parser.BeginEntryLines(first.substr(kNotesFileMark.size()));
+        reader.ReadLine();
+        while (!reader.AtEnd()) {
+            std::string_view line = reader.ReadLine();
+            if (!line.empty() && !parser.ParseNoteLine(line)) {
+                probe.stop = Stop::NotNotesFile;
+                return probe;
+            }
+            if (parser.RowCount() > 0) {
+                probe.mode.emplace(parser.IsRecordMode(), parser.RecordLabel());
+                notes.Close();
+                return probe;
+            }
+        }
+        notes.Close();
+        probe.stop = Stop::NoEntries;
+    } catch (const IoFailure &failure) {
+        probe.failure = std::make_exception_ptr(FileFailure(failure, notesFileName));
+    } catch (...) {
+        probe.failure = std::current_exception();
+    }
+    return probe;
+}
+
+// The data files of a table's notes files, each once, in order.
+std::string JoinedDataFiles(const std::vector<TableFile> &files) {
+    std::vector<std::string> seen;
+    std::string joined;
+    for (const TableFile &file : files) {
+        if (std::find(seen.begin(), seen.end(), file.facts.recFileName) != seen.end())
+            continue;
+        seen.push_back(file.facts.recFileName);
+        joined += (joined.empty() ? "" : ", ") + file.facts.recFileName;
+    }
+    return joined;
+}
+
+} // namespace
+
+std::vector<TableFile> NotesConversion::ConvertTable(const std::vector<TableInput> &inputs,
+                                                     const OutputOptions &options, OutputWriter *sink,
+                                                     const std::string &outputFileName) {
+    if (inputs.empty())
+        throw std::logic_error("a table of no notes files");
+    // Every file up to its first entry, so that a refused table or one
+    // that cannot be whole writes nothing, not even to a pipe.
+    std::vector<TableFile> files(inputs.size());
+    bool whole = true;
+    std::optional<std::pair<std::string, std::pair<bool, std::string>>> firstMode;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        // A pipe cannot be read twice: it is checked as it is read.
+        if (inputs[i].source || !platform::ReadableTwice(inputs[i].notesFileName))
+            continue;
+        Probe probe = ProbeNotes(inputs[i].notesFileName);
+        files[i].stop = probe.stop;
+        files[i].failure = probe.failure;
+        if (!probe.mode) {
+            whole = false;
+            continue;
+        }
+        if (!firstMode)
+            firstMode.emplace(inputs[i].notesFileName, *probe.mode);
+        else if (firstMode->second != *probe.mode)
+            throw TableModesDiffer(firstMode->first, inputs[i].notesFileName);
+    }
+    if (!whole) {
+        file_.reset();
+        finishable_ = false;
+        return files;
+    }
+
+    file_.reset();
+    if (!sink) {
+        file_ = std::make_unique<ReplacingFileOutput>();
+        sink = file_.get();
+    }
+    BeginOutput(options, *sink, outputFileName);
+    inTable_ = true;
+    tableCounts_ = std::make_unique<CaseCounts>();
+    for (std::size_t i = 0; i < inputs.size() && whole; ++i) {
+        TableFile &file = files[i];
+        try {
+            file.stop = ReadNotes(inputs[i].notesFileName, inputs[i].source, i == 0);
+        } catch (const TableModesDiffer &) {
+            Discard();
+            throw TableModesDiffer(inputs[0].notesFileName, inputs[i].notesFileName);
+        } catch (...) {
+            file.failure = std::current_exception();
+        }
+        if (file.stop || file.failure) {
+            whole = false;
+            break;
+        }
+        file.read = true;
+        file.facts = FactsOf(parser_, counts_, lastNoteTime_);
+        file.summary = BuildSummaryText({file.facts.recFileName, file.facts.firstNoteTime,
+                                         file.facts.lastNoteTime, parser_.RecordLabel()},
+                                        file.facts.notes, file.facts.cases);
+    }
+    if (!whole) {
+        Discard();
+        return files;
+    }
+    facts_ = files.front().facts;
+    facts_.recFileName = JoinedDataFiles(files);
+    // The table's last note is its last file's; a file of one note has
+    // no last note time of its own, so its one note's time is that.
+    const SummaryFacts &last = files.back().facts;
+    facts_.lastNoteTime = last.notes == 1 ? last.firstNoteTime : last.lastNoteTime;
+    facts_.notes = tableCounts_->RowCount() - 1;
+    facts_.cases = tableCounts_->Cases();
+    BuildSummary(facts_);
+    finishable_ = true;
+    return files;
+}
+
+void NotesConversion::Take(const EntryLineParser &piece, bool firstPiece) {
     const RowStore &rows = piece.OutputRows();
     if (rows.RowCount() > 0)
         lastNoteTime_.assign(piece.LastNoteTime());
     counts_.Add(rows);
+    // A further notes file of a table: its header row is the first's.
+    const bool skipHeader = firstPiece && laterFile_;
+    if (tableCounts_)
+        tableCounts_->Add(rows, skipHeader);
     if (outputFailure_)
         return; // the output failed: the rest is only counted, for the summary
     try {
@@ -190,8 +388,15 @@ void NotesConversion::Take(const EntryLineParser &piece) {
             sink_->Open(outputFileName_);
             opened_ = true;
         }
-        if (!rows.Bytes().empty())
-            sink_->Write(rows.Bytes());
+        std::string_view bytes = rows.Bytes();
+        if (skipHeader) {
+            // The rows after the header row, after the line end of the
+            // file before's last row. No row holds a CR or an LF.
+            bytes.remove_prefix(bytes.find("\r\n") + 2);
+            sink_->Write("\r\n");
+        }
+        if (!bytes.empty())
+            sink_->Write(bytes);
     } catch (const FileFailure &) {
         outputFailure_ = std::current_exception();
     } catch (const IoFailure &failure) {
@@ -213,19 +418,27 @@ formats::FormatReport NotesConversion::Finish() {
     try {
         if (outputFailure_)
             std::rethrow_exception(outputFailure_);
-        if (options_.format == formats::OutputFormat::Tsv) {
-            sink_->Write("\r\n");
-            sink_->Close();
-            file_.reset();
-            opened_ = false;
-            return {};
-        }
         // Unless told, the notes are in the code page of the system they
         // were written on: its ANSI code page on Windows, elsewhere the one
         // Windows gives the user's language.
         const formats::CodePage fallback =
             options_.codePage ? formats::CodePage() : formats::CodePage::SystemDefault();
         const formats::CodePage &codePage = options_.codePage ? *options_.codePage : fallback;
+        if (options_.format == formats::OutputFormat::Tsv) {
+            sink_->Write("\r\n");
+            sink_->Close();
+            file_.reset();
+            opened_ = false;
+            // The bytes went out as they are; the names are told in the
+            // code page a reader of them would take.
+            formats::FormatReport report;
+            report.codePage = codePage.Name();
+            for (const std::string &name : {std::string("recfile"), std::string("time"),
+                                            facts_.recordMode ? std::string("record") : facts_.keyField,
+                                            std::string("field"), std::string("note")})
+                report.columns.push_back(codePage.Decode(name));
+            return report;
+        }
         // Whether the default code page decodes anything of its own.
         const bool byDefault = !options_.codePage && spool_->AnyByteAbove127();
         formats::FormatReport report =
@@ -233,6 +446,8 @@ formats::FormatReport NotesConversion::Finish() {
         report.codePage = codePage.Name();
         if (byDefault)
             report.defaultCodePage = report.codePage;
+        report.bytesAbove127 = spool_->BytesAbove127();
+        report.above127Example = formats::ExampleText(codePage.Decode(spool_->FirstCellAbove127()));
         assembler_.reset();
         spool_.reset();
         file_.reset();

@@ -13,6 +13,7 @@
 #include "conversion/reading/entry_lines.h"
 #include "conversion/reading/line_reader.h"
 #include "conversion/reading/row_pieces.h"
+#include "conversion/reading/summary.h"
 #include "conversion/stop.h"
 
 #include <cstddef>
@@ -49,6 +50,48 @@ class SameFileFailure : public FileFailure {
 struct OutputOptions {
     formats::OutputFormat format = formats::OutputFormat::Tsv;
     const formats::CodePage *codePage = nullptr; // null: the system's default code page
+};
+
+// What the summary of a converted notes file says, as the notes file's
+// bytes, for a reader that takes them one by one (the converter's JSON).
+struct SummaryFacts {
+    std::string recFileName;
+    std::string firstNoteTime;
+    std::string lastNoteTime;
+    bool recordMode = true;
+    std::string keyField; // empty in record mode
+    std::size_t notes = 0;
+    CaseRange cases;
+};
+
+// One notes file of a table made of several (NotesConversion::ConvertTable).
+struct TableInput {
+    std::string notesFileName;
+    ByteSource *source = nullptr; // read instead of the named file when given
+};
+
+// What a table's run did with one of its notes files: converted (its own
+// summary then in `summary` and `facts`), stopped, failed, or left unread
+// because another file of the table stopped or failed.
+struct TableFile {
+    std::optional<Stop> stop;
+    std::exception_ptr failure; // FileFailure, std::bad_alloc...
+    bool read = false;          // converted (its rows are in the table)
+    std::string summary;
+    SummaryFacts facts;
+};
+
+// The refusal of a table whose notes files identify their records in two
+// ways (record numbers and a key field, or two key fields): its rows would
+// not share the third column. Names both files.
+class TableModesDiffer : public std::runtime_error {
+  public:
+    TableModesDiffer(const std::string &first, const std::string &second);
+    const std::string &First() const { return first_; }
+    const std::string &Second() const { return second_; }
+
+  private:
+    std::string first_, second_;
 };
 
 // Throws SameFileFailure when `outputFileName` names the existing file
@@ -101,8 +144,26 @@ class NotesConversion {
     std::optional<Stop> ConvertFile(const std::string &notesFileName, const OutputOptions &options,
                                     const std::string &outputFileName, ByteSource *source = nullptr);
 
+    // Reads several notes files, in order, into one table in
+    // `options.format` with one header row and the rows of each file after
+    // it (the data file column tells them apart), written to `sink` (null:
+    // to the file `outputFileName`, replaced only when whole, as
+    // ConvertFile). Before anything is written, every notes file but a
+    // pipe or a device (or a `source`) is read up to its first entry: two
+    // files of different modes or key fields throw TableModesDiffer; a
+    // file that would stop or fail there leaves the table unwritten
+    // (nothing read further), as does one that fails later. Gives one
+    // TableFile per input. When every file was read, Summary() and Facts()
+    // are the whole table's (its data files joined by ", ") and Finish()
+    // completes the output; otherwise nothing is written and the output is
+    // as it was.
+    std::vector<TableFile> ConvertTable(const std::vector<TableInput> &inputs, const OutputOptions &options,
+                                        OutputWriter *sink, const std::string &outputFileName);
+
     // After a Convert that converted: the summary, lines split by CR.
     const std::string &Summary() const { return summary_; }
+    // The same, piece by piece.
+    const SummaryFacts &Facts() const { return facts_; }
     // The output rows, the header row included; 0 without entries.
     std::size_t RowCount() const { return counts_.RowCount(); }
     // The parser that met the first entry, which fixed the mode.
@@ -120,19 +181,30 @@ class NotesConversion {
     formats::FormatReport Finish();
 
   private:
+    // Starts an output; reads one notes file into it (`first`: the first
+    // of the output, whose header row is the output's); completes the
+    // summary.
+    void BeginOutput(const OutputOptions &options, OutputWriter &sink, const std::string &outputFileName);
+    std::optional<Stop> ReadNotes(const std::string &notesFileName, ByteSource *source, bool first);
+    void BuildSummary(const SummaryFacts &facts);
     std::optional<Stop> Run(const std::string &notesFileName, const OutputOptions &options,
                             OutputWriter &sink, const std::string &outputFileName, ByteSource *source);
     // Hands on one parsed piece: counted, then written or spooled.
-    void Take(const EntryLineParser &piece);
+    // `firstPiece`: the first of a notes file.
+    void Take(const EntryLineParser &piece, bool firstPiece);
     // Forgets an unfinished output: a file of its own is taken away.
     void Discard();
 
     std::size_t chunkSize_;
     unsigned threads_;
-    EntryLineParser parser_; // up to the first entry, and its chunk's rest
-    CaseCounts counts_;
+    EntryLineParser parser_;                  // up to the first entry, and its chunk's rest
+    CaseCounts counts_;                       // the notes file's
+    std::unique_ptr<CaseCounts> tableCounts_; // a table's of several notes files
+    bool inTable_ = false;                    // reading one of several notes files
+    bool laterFile_ = false;                  // a notes file after the output's first
     std::string lastNoteTime_;
     std::string summary_;
+    SummaryFacts facts_;
     OutputOptions options_;
     OutputWriter *sink_ = nullptr;
     std::string outputFileName_;

@@ -73,6 +73,12 @@ const char *StopLine(Stop stop) {
     return lines[IndexOf(stop)].c_str();
 }
 
+std::string TableModesDifferText(const std::string &first, const std::string &second) {
+    return "the notes files " + first + " and " + second +
+           " identify their records differently (record numbers or key fields of other names), so their "
+           "notes cannot share one table; nothing converted";
+}
+
 const char kOutputIsNotesFileText[] = "The output file is a notes file of this conversion; nothing converted";
 
 std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,

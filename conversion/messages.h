@@ -23,6 +23,9 @@ struct FormatReport;
 std::string StopMessage(Stop stop, const std::string &notesFileName);
 const char *StopLine(Stop stop);
 
+// The text of TableModesDiffer, naming its two notes files.
+std::string TableModesDifferText(const std::string &first, const std::string &second);
+
 // The text of SameFileFailure.
 extern const char kOutputIsNotesFileText[];
 

@@ -12,7 +12,7 @@ BUILD_PACKAGES+=(fonts-liberation2 xvfb openbox xdotool desktop-file-utils share
 # What reads the window as a screen reader does: the accessibility bus, pyatspi, a private D-Bus session, xprop.
 BUILD_PACKAGES+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-daemon dbus-bin dbus-x11 x11-utils)
 # The converter's xlsx, dta and sav formats, and the programs that read them back in the tests.
-BUILD_PACKAGES+=(libreadstat-dev readstat libxlsxwriter-dev python3 python3-openpyxl python3-pandas pspp)
+BUILD_PACKAGES+=(libreadstat-dev readstat libxlsxwriter-dev python3 python3-openpyxl python3-pandas python3-jsonschema pspp)
 # What the output tests set on a file that a replaced output must keep: ACLs, extended attributes.
 BUILD_PACKAGES+=(acl attr)
 

@@ -57,7 +57,11 @@ usage_cases=(
     ""
     "-o"
     "-x|$fixtures/example1.not"
-    "-o|$work/a.txt|$fixtures/example1.not|$fixtures/example2.not"
+    "-o|$work/a.txt|-|$fixtures/example2.not"
+    "-o|$work/a.txt|-d|$work/dir|$fixtures/example1.not"
+    "-d||$fixtures/example1.not"
+    "--summary=xml|$fixtures/example1.not"
+    "--summary"
     "-f|pdf|$fixtures/example1.not"
     "--format"
     "-f|csv|--format=csv|$fixtures/example1.not"
@@ -73,7 +77,7 @@ for args in "${usage_cases[@]}"; do
     check "usage '$args': one line" 1 "$(wc -l <"$work/stderr")"
     check "usage '$args': nothing on stdout" "" "$(cat "$work/stdout")"
 done
-check "no stray output" no "$([ -e "$work/a.txt" ] && echo yes || echo no)"
+check "no stray output" no "$([ -e "$work/a.txt" ] || [ -e "$work/dir" ] && echo yes || echo no)"
 
 # Code page names: only the system's own, exactly (letter case aside), and
 # only pages in which the notes file's markers are their ASCII bytes.
@@ -157,7 +161,7 @@ fi
 
 run --help
 check "--help: status" 0 "$status"
-check "--help: usage line" "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [-o OUTPUT] NOTESFILE..." \
+check "--help: usage line" "Usage: quentra-convert [-f FORMAT] [-e ENCODING] [--summary=KIND] [-o OUTPUT | -d DIR] NOTESFILE..." \
     "$(head -n 1 "$work/stdout")"
 run --version
 check "--version" "quentra-convert 1.0.0" "$(cat "$work/stdout")"

@@ -38,6 +38,14 @@ FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &
         buffer.Put("\r\n");
     };
     sink.Open(outputFileName);
+    // The header's names for the report, by a decoder of their own: the
+    // header's characters are counted once, as it is written.
+    std::vector<std::string> columns;
+    CellDecoder names(codePage, CellDecoder::Holds::AllButNul);
+    for (std::string_view cell : rows.Header()) {
+        columns.emplace_back();
+        names.Append(columns.back(), cell);
+    }
     put(rows.Header());
     rows.ForEach(put, true);
     buffer.Flush();
@@ -45,6 +53,9 @@ FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &
     FormatReport report;
     report.replaced = decoder.Replaced();
     report.undefined = decoder.Undefined();
+    report.replacedExample = decoder.Decoder().ReplacedExample();
+    report.undefinedExample = decoder.Decoder().UndefinedExample();
+    report.columns = std::move(columns);
     return report;
 }
 

@@ -4,9 +4,9 @@
 // a spreadsheet, in Unicode.
 #pragma once
 
+#include "conversion/formats/output_writer.h"
 #include "conversion/formats/rows.h"
 #include "conversion/formats/text.h"
-#include "conversion/formats/output_writer.h"
 
 #include <cstddef>
 #include <memory>
@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quentra {
 namespace formats {
@@ -52,6 +53,23 @@ struct FormatReport {
     // The code page the notes were read in, where it was the default one
     // (not named by the user) and decoded a byte above 127; else empty.
     std::string defaultCodePage;
+    // An example of each, for a reader that wants to see one: the start
+    // (ExampleText) of the first cell, as written, in which a character
+    // was replaced or an undefined byte met; the first continued note's
+    // row (from 1) and start; the first cell holding a byte above 127,
+    // decoded, and how many such bytes there were.
+    std::string replacedExample;
+    std::string undefinedExample;
+    std::size_t continuedRow = 0;
+    std::string continuedExample;
+    std::size_t bytesAbove127 = 0;
+    std::string above127Example;
+    // The output's column names, in UTF-8: the header row's texts (with
+    // the continuation columns' headings in xlsx), the variable names in
+    // dta and sav.
+    std::vector<std::string> columns;
+    // The record or key column was written as numbers.
+    bool numericKey = false;
 };
 
 // Writes csv, xlsx, dta or sav (never tsv: tab-delimited text is the run's

@@ -361,11 +361,7 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
                             " strL values where expected");
     output.buffer.Flush();
     sink.Close();
-    FormatReport report;
-    report.replaced = plan.headerReplaced + row.Replaced();
-    report.undefined = plan.headerUndefined + row.Undefined();
-    report.continuedNotes = plan.continuedNotes;
-    return report;
+    return PlanReport(plan, row, std::move(names));
 }
 
 } // namespace

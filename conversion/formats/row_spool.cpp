@@ -2,6 +2,7 @@
 #include "conversion/formats/row_spool.h"
 
 #include "conversion/formats/byte_lengths.h"
+#include "conversion/formats/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -20,20 +21,20 @@ constexpr std::size_t kDirectBytes = kBufferBytes / 2;
 // A row on disk: the five cells' lengths (byte_lengths.h), then their
 // bytes.
 
-bool HasByteAbove127(std::string_view bytes) {
+std::uint64_t CountBytesAbove127(std::string_view bytes) {
     const char *p = bytes.data();
     const char *end = p + bytes.size();
-    // Eight bytes at a time: any top bit set.
+    std::uint64_t count = 0;
+    // Eight bytes at a time: the top bits, one per byte, moved to the
+    // bottom and summed by the multiplication into the highest byte.
     for (; end - p >= 8; p += 8) {
         std::uint64_t word;
         std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ull)
-            return true;
+        count += (((word & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull) >> 56;
     }
     for (; p < end; ++p)
-        if (static_cast<unsigned char>(*p) > 127)
-            return true;
-    return false;
+        count += static_cast<unsigned char>(*p) > 127;
+    return count;
 }
 
 } // namespace
@@ -56,8 +57,10 @@ RowCells RowSpool::Header() const {
 }
 
 void RowSpool::Scan(std::string_view cell) {
-    if (!anyByteAbove127_ && HasByteAbove127(cell))
-        anyByteAbove127_ = true;
+    const std::uint64_t above = CountBytesAbove127(cell);
+    if (above > 0 && bytesAbove127_ == 0)
+        firstCellAbove127_.assign(cell.substr(0, 4 * kExampleCharacters));
+    bytesAbove127_ += above;
 }
 
 void RowSpool::Flush() const {

@@ -26,7 +26,11 @@ class RowSpool : public Rows {
     // Appends one row in file order; the cells are copied (to the file).
     void Add(const RowCells &cells);
     // True when some byte above 127 occurs in any cell added so far (header included).
-    bool AnyByteAbove127() const { return anyByteAbove127_; }
+    bool AnyByteAbove127() const { return bytesAbove127_ > 0; }
+    // How many bytes above 127 the cells hold, and the first cell that
+    // holds one (its first bytes, enough for ExampleText in any code page).
+    std::uint64_t BytesAbove127() const { return bytesAbove127_; }
+    const std::string &FirstCellAbove127() const { return firstCellAbove127_; }
     RowCells Header() const override;
     bool RecordMode() const override { return recordMode_; }
     std::size_t Count() const override { return count_; }
@@ -41,7 +45,8 @@ class RowSpool : public Rows {
     std::array<std::string, kColumns> header_;
     bool recordMode_;
     std::size_t count_ = 0;
-    bool anyByteAbove127_ = false;
+    std::uint64_t bytesAbove127_ = 0;
+    std::string firstCellAbove127_;
     // The file, what it holds up to `written_`, and the rows added since
     // then, written out when the buffer is full or a pass begins.
     mutable platform::SpoolFile file_;

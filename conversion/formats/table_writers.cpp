@@ -107,8 +107,10 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
     std::array<std::size_t, kColumns - 1> longest{};
     plan.maxBytes.assign(kColumns, 0);
     plan.maxCharacters.assign(kColumns, 0);
+    std::size_t rowNumber = 0;
     rows.ForEach(
         [&](const RowCells &cells) {
+            ++rowNumber;
             std::size_t pieces = row.Decode(cells, [&](std::size_t column, std::string_view text) {
                 if (column == 2 && plan.numericKey && !IsPlainNumber(text))
                     plan.numericKey = false;
@@ -125,6 +127,12 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
                     plan.maxCharacters[column] = std::max(plan.maxCharacters[column], CountCharacters(text));
             });
             if (pieces > 1) {
+                if (plan.continuedNotes == 0) {
+                    // Four bytes a character at most: enough for an example.
+                    plan.continuedRow = rowNumber;
+                    plan.continuedExample =
+                        ExampleText(codePage.Decode(cells[kColumns - 1].substr(0, 4 * kExampleCharacters)));
+                }
                 ++plan.continuedNotes;
                 if (pieces > longestPieces) {
                     longestPieces = pieces;
@@ -151,6 +159,20 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
     plan.headingLetter = ContinuationLetter(std::vector<std::string>(plan.header.begin(), plan.header.end()),
                                             plan.continuations, {});
     return plan;
+}
+
+FormatReport PlanReport(const TablePlan &plan, const RowDecoder &row, std::vector<std::string> columns) {
+    FormatReport report;
+    report.replaced = plan.headerReplaced + row.Replaced();
+    report.undefined = plan.headerUndefined + row.Undefined();
+    report.continuedNotes = plan.continuedNotes;
+    report.replacedExample = row.Decoder().ReplacedExample();
+    report.undefinedExample = row.Decoder().UndefinedExample();
+    report.continuedRow = plan.continuedRow;
+    report.continuedExample = plan.continuedExample;
+    report.columns = std::move(columns);
+    report.numericKey = plan.numericKey;
+    return report;
 }
 
 std::vector<std::string> VariableNames(const TablePlan &plan, const NameRules &rules) {

@@ -7,9 +7,9 @@
 #pragma once
 
 #include "conversion/formats/output_formats.h"
+#include "conversion/formats/output_writer.h"
 #include "conversion/formats/rows.h"
 #include "conversion/formats/table.h"
-#include "conversion/formats/output_writer.h"
 
 #include <array>
 #include <functional>
@@ -36,6 +36,7 @@ class RowDecoder {
     void Slices(std::string_view bytes, const std::function<void(std::string_view)> &onSlice);
     std::size_t Replaced() const { return decoder_.Replaced(); }
     std::size_t Undefined() const { return decoder_.Undefined(); }
+    const CellDecoder &Decoder() const { return decoder_; }
 
   private:
     CellDecoder decoder_;
@@ -52,6 +53,8 @@ struct TablePlan {
     bool numericKey = true;          // every record or key value a plain number
     std::size_t continuations = 0;   // note columns after the first
     std::size_t continuedNotes = 0;  // notes that needed them
+    std::size_t continuedRow = 0;    // the first of them, from 1
+    std::string continuedExample;    // its start (ExampleText)
     std::size_t headerReplaced = 0;  // characters of the header written as U+FFFD
     std::size_t headerUndefined = 0; // bytes of the header the code page does not define
     char headingLetter = 'n';        // of the continuation columns' headings (xlsx)
@@ -77,6 +80,10 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
 // The variable names of a Stata or SPSS file, in the order of the columns:
 // the record or key column's first, then the continuation columns'.
 std::vector<std::string> VariableNames(const TablePlan &plan, const NameRules &rules);
+
+// The report of a table written by a plan: what `row` (the writing pass's
+// decoder) met, and the columns of these names.
+FormatReport PlanReport(const TablePlan &plan, const RowDecoder &row, std::vector<std::string> columns);
 
 // Gathers small writes into large ones for a sink.
 class SinkBuffer {

@@ -208,18 +208,33 @@ CellDecoder::CellDecoder(CellDecoder &&) noexcept = default;
 CellDecoder &CellDecoder::operator=(CellDecoder &&) noexcept = default;
 
 void CellDecoder::Append(std::string &out, std::string_view bytes) {
+    const std::size_t from = out.size();
+    const std::size_t replacedBefore = replaced_, undefinedBefore = undefined_;
     if (system_ || utf8Page_) {
         codePoints_.clear();
         undefined_ += utf8Page_ ? DecodeUtf8(bytes, codePoints_) : system_->Decode(bytes, codePoints_);
         AppendCodePoints(out);
-        return;
+    } else {
+        for (char c : bytes) {
+            unsigned char b = static_cast<unsigned char>(c);
+            replaced_ += replaces_[b];
+            undefined_ += undefinedBytes_[b];
+            out += utf8_[b];
+        }
     }
-    for (char c : bytes) {
-        unsigned char b = static_cast<unsigned char>(c);
-        replaced_ += replaces_[b];
-        undefined_ += undefinedBytes_[b];
-        out += utf8_[b];
-    }
+    if (replacedBefore == 0 && replaced_ > 0)
+        replacedExample_ = ExampleText(std::string_view(out).substr(from));
+    if (undefinedBefore == 0 && undefined_ > 0)
+        undefinedExample_ = ExampleText(std::string_view(out).substr(from));
+}
+
+std::string ExampleText(std::string_view utf8) {
+    std::size_t characters = 0;
+    std::size_t at = 0;
+    for (; at < utf8.size(); ++at)
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) != 0x80 && characters++ == kExampleCharacters)
+            break;
+    return std::string(utf8.substr(0, at));
 }
 
 void CellDecoder::AppendCodePoints(std::string &out) {

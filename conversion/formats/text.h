@@ -96,6 +96,10 @@ class CellDecoder {
     void Append(std::string &out, std::string_view bytes);
     std::size_t Replaced() const { return replaced_; }
     std::size_t Undefined() const { return undefined_; }
+    // The start (ExampleText) of the first cell, as appended, in which a
+    // character was replaced or an undefined byte met; empty before.
+    const std::string &ReplacedExample() const { return replacedExample_; }
+    const std::string &UndefinedExample() const { return undefinedExample_; }
 
   private:
     void AppendCodePoints(std::string &out);
@@ -106,10 +110,16 @@ class CellDecoder {
     std::array<bool, 256> undefinedBytes_{};
     std::size_t replaced_ = 0;
     std::size_t undefined_ = 0;
+    std::string replacedExample_, undefinedExample_;
     bool utf8Page_ = false;
     std::unique_ptr<detail::SystemDecoder> system_; // null when the table decodes every cell
     std::u32string codePoints_;
 };
+
+// The first kExampleCharacters characters of a UTF-8 text (cut between
+// characters): enough of a cell to find it by.
+constexpr std::size_t kExampleCharacters = 64;
+std::string ExampleText(std::string_view utf8);
 
 // Appends the UTF-8 of a code point.
 void AppendUtf8(std::string &out, char32_t codePoint);

@@ -121,11 +121,10 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
         sink.Write(std::string_view(buffer.data(), n));
     written.Close();
     sink.Close();
-    FormatReport report;
-    report.replaced = plan.headerReplaced + row.Replaced();
-    report.undefined = plan.headerUndefined + row.Undefined();
-    report.continuedNotes = plan.continuedNotes;
-    return report;
+    std::vector<std::string> headings;
+    for (std::size_t column = 0; column < plan.Columns(); ++column)
+        headings.push_back(plan.Heading(column));
+    return PlanReport(plan, row, std::move(headings));
 }
 
 } // namespace formats

@@ -26,6 +26,14 @@ namespace platform {
 // True when `path` names an existing folder.
 bool IsFolder(const std::string &path);
 
+// False when `path` names a pipe, a socket or a device, whose bytes are
+// gone once read; true for anything else, a missing file too.
+bool ReadableTwice(const std::string &path);
+
+// Makes the folder `path`, whose parent folder must exist; nothing when it
+// is a folder already. Throws IoFailure (the failure table's text).
+void MakeFolder(const std::string &path);
+
 // The full path of a file named on a command line, as a file dialog names
 // it: from the root (or the drive), with "." and ".." taken away by name;
 // links are left as they are. The file need not exist.

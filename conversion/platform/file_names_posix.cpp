@@ -2,6 +2,9 @@
 // File names on POSIX systems: "/" is the only path delimiter.
 #include "conversion/platform/file_names.h"
 
+#include "conversion/platform/failures.h"
+
+#include <cerrno>
 #include <filesystem>
 
 #include <sys/stat.h>
@@ -21,6 +24,24 @@ namespace platform {
 bool IsFolder(const std::string &path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ReadableTwice(const std::string &path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return true;
+    return !S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode) && !S_ISSOCK(info.st_mode);
+}
+
+void MakeFolder(const std::string &path) {
+    if (mkdir(path.c_str(), 0777) == 0)
+        return;
+    const int error = errno;
+    if (error == EEXIST && IsFolder(path))
+        return;
+    // A file of that name is no folder to write into.
+    const int reported = error == EEXIST ? ENOTDIR : error;
+    throw IoFailure(reported, FailureText(reported, path));
 }
 
 std::string FullPathName(const std::string &name) {

@@ -152,13 +152,14 @@ void CaseCounts::Begin(bool keyMode) {
     textKey_ = false;
 }
 
-void CaseCounts::Add(const RowStore &rows) {
+void CaseCounts::Add(const RowStore &rows, bool skipHeader) {
     const WordArray &numbers = rows.RecordNumbers();
-    rowCount_ += numbers.size();
-    for (const std::uint16_t number : numbers)
-        words_.Add(number);
+    const std::size_t first = skipHeader && !numbers.empty() ? 1 : 0;
+    rowCount_ += numbers.size() - first;
+    for (std::size_t row = first; row < numbers.size(); ++row)
+        words_.Add(numbers[row]);
     for (const auto &number : rows.WideNumbers())
-        wide_.insert(number.second);
+        wide_.insert(number.second); // never the header row's
     if (!keyMode_)
         return;
     // Every distinct non-empty key text is kept, numbers too: should a

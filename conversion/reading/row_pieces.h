@@ -10,9 +10,9 @@
 // of its own; the output is those pieces one after another, in file order.
 #pragma once
 
+#include "conversion/formats/rows.h"
 #include "conversion/reading/byte_store.h"
 #include "conversion/reading/entry_lines.h"
-#include "conversion/formats/rows.h"
 #include "conversion/reading/line_reader.h"
 #include "conversion/reading/summary.h"
 
@@ -63,7 +63,9 @@ class CaseCounts {
     // Starts a run; `keyMode`: the rows carry key texts (key-field mode).
     void Begin(bool keyMode);
     // Counts the rows of `rows`, a piece that follows those counted so far.
-    void Add(const RowStore &rows);
+    // `skipHeader`: the piece begins with a header row not to be counted
+    // (the first piece of a further notes file of one table).
+    void Add(const RowStore &rows, bool skipHeader = false);
     // The output rows counted, the header row included.
     std::size_t RowCount() const { return rowCount_; }
     // The cases and their range: the distinct nonzero record numbers or
