@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -447,6 +449,141 @@ TEST(ReplacingOutputFile, PipeWrittenInPlace) {
     ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.fifo"});
+}
+
+// What replace-tool printed and how it ended, run with `environment` added
+// to the test's own and the write-faults shim loaded.
+struct ToolRun {
+    int status = -1;
+    std::string printed;
+};
+ToolRun RunReplaceTool(const std::vector<std::string> &arguments,
+                       const std::vector<std::string> &environment) {
+    std::vector<std::string> env(environment);
+    env.push_back(std::string("LD_PRELOAD=") + QUENTRA_WRITE_FAULTS_SHIM);
+    // A sanitizer's runtime would otherwise refuse a library ahead of it.
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).compare(0, 11, "LD_PRELOAD=") != 0 &&
+            std::string(*e).compare(0, 13, "ASAN_OPTIONS=") != 0)
+            env.push_back(*e);
+    std::vector<std::string> argv{QUENTRA_REPLACE_TOOL};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argPointers, envPointers;
+    for (std::string &a : argv)
+        argPointers.push_back(&a[0]);
+    argPointers.push_back(nullptr);
+    for (std::string &e : env)
+        envPointers.push_back(&e[0]);
+    envPointers.push_back(nullptr);
+    int channel[2];
+    ToolRun run;
+    if (pipe(channel) != 0)
+        return run;
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(channel[1], 1);
+        close(channel[0]);
+        close(channel[1]);
+        execve(argPointers[0], argPointers.data(), envPointers.data());
+        _exit(127);
+    }
+    close(channel[1]);
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
+        run.printed.append(buffer, static_cast<std::size_t>(n));
+    close(channel[0]);
+    waitpid(child, &run.status, 0);
+    return run;
+}
+
+std::string Identity(const std::string &path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        return "";
+    return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+}
+
+// Three MiB that no new output repeats: every byte a function of its place.
+std::string OldMegabytes() {
+    std::string bytes(3u << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
+TEST(ReplacingOutputFile, InPlaceCopyFailingPartWayPutsEveryOldByteBack) {
+    // The device fails (EIO) after the first MiB of the copy over the old
+    // output: every old byte is put back where it was, at the output's
+    // start too where that is a descriptor's position, and the length is
+    // the old one. Expected bytes: the old file as written here.
+    const struct {
+        const char *how;
+        std::vector<std::string> arguments; // after OUTPUT SIZE
+        bool hardLink;
+    } cases[] = {
+        {"a hard link", {}, true},
+        {"a descriptor at 1000", {"at", "1000"}, false},
+        {"a descriptor at 1 MiB + 7", {"at", "1048583"}, false},
+        {"an appending descriptor", {"append"}, false},
+    };
+    const std::string old = OldMegabytes();
+    for (const auto &c : cases) {
+        TempDir dir, temporary, traces;
+        std::string out = dir.File("out.sav");
+        WriteFile(out, old);
+        std::set<std::string> names{"out.sav"};
+        if (c.hardLink) {
+            ASSERT_EQ(link(out.c_str(), dir.File("other.sav").c_str()), 0);
+            names.insert("other.sav");
+        }
+        std::vector<std::string> arguments{out, std::to_string(2u << 20)};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        ToolRun run = RunReplaceTool(arguments,
+                                     {"QUENTRA_FAIL_FILE=" + Identity(out), "QUENTRA_FAIL_AFTER=1048576",
+                                      "QUENTRA_TRACE=" + traces.File("trace"), "TMPDIR=" + temporary.Path()});
+        EXPECT_EQ(ReadFile(traces.File("trace")).compare(0, 11, "loaded 0:0\n"), 0)
+            << "the shim is not in the process";
+        EXPECT_EQ(run.printed, "E/A-Fehler 5\n") << c.how;
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << c.how;
+        const std::string now = ReadFile(out);
+        EXPECT_EQ(now.size(), old.size()) << c.how;
+        EXPECT_TRUE(now == old) << c.how << ": first changed byte at "
+                                << std::mismatch(old.begin(), old.end(), now.begin(), now.end()).first -
+                                       old.begin();
+        EXPECT_EQ(Listing(dir.Path()), names) << c.how;
+        EXPECT_EQ(Listing(temporary.Path()), std::set<std::string>{}) << c.how;
+    }
+}
+
+TEST(ReplacingOutputFile, BytesOnTheDiskBeforeTheyReplaceTheOutput) {
+    // The new file is synced before it is renamed over the old output, so
+    // that a power cut after the rename cannot leave an empty file; a
+    // file written in place is synced before the run ends. The shim
+    // writes down each sync and rename with the file's identity.
+    for (bool hardLink : {false, true}) {
+        TempDir dir, traces;
+        std::string out = dir.File("out.dta");
+        WriteFile(out, kOld);
+        if (hardLink) {
+            ASSERT_EQ(link(out.c_str(), dir.File("other.dta").c_str()), 0);
+        }
+        ToolRun run = RunReplaceTool({out, "5000"}, {"QUENTRA_TRACE=" + traces.File("trace")});
+        std::string lines = ReadFile(traces.File("trace"));
+        ASSERT_EQ(run.printed, "replaced\n");
+        ASSERT_EQ(lines.compare(0, 11, "loaded 0:0\n"), 0) << "the shim is not in the process";
+        const std::string now = Identity(out);
+        if (hardLink) {
+            EXPECT_NE(lines.find("fsync " + now + "\n"), std::string::npos) << lines;
+            EXPECT_EQ(lines.find("rename "), std::string::npos) << lines;
+        } else {
+            std::size_t renamed = lines.find("rename " + now + "\n");
+            ASSERT_NE(renamed, std::string::npos) << lines;
+            std::size_t synced = lines.find("fsync " + now + "\n");
+            EXPECT_LT(synced, renamed) << lines;
+        }
+    }
 }
 
 #endif
