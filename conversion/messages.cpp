@@ -103,6 +103,12 @@ std::vector<std::string> ConversionNotices(formats::OutputFormat format, const f
     return notices;
 }
 
+const char kWaitingForOutput[] = "another program holds the file; waiting until it releases it";
+
+std::string EarlierRunCutOffText(const std::string &keptPath) {
+    return "an earlier run was cut off; the previous output is kept in " + keptPath;
+}
+
 const char kOutOfMemory[] = "Out of memory.";
 
 } // namespace quentra

@@ -38,6 +38,13 @@ extern const char kOutputIsNotesFileText[];
 std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,
                                            bool commandLine);
 
+// While an output written in place waits for another program's lock on
+// it; in one line after the output's name and ": ".
+extern const char kWaitingForOutput[];
+// An earlier run writing the output in place was cut off: the old bytes
+// are kept in the file `keptPath`; in one line after the output's name.
+std::string EarlierRunCutOffText(const std::string &keptPath);
+
 // The report of a failure that escapes a conversion: its memory ran out.
 extern const char kOutOfMemory[];
 

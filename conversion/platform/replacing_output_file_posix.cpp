@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -267,6 +268,7 @@ struct ReplacingOutputFile::State {
     off_t written = 0, flushed = 0; // bytes written, and handed to the disk early
     int stagingFolder = -1;         // the folder of a named staging file
     TemporaryName temporary;        // a named staging file
+    ReplacementNotices *notices = nullptr;
 
     [[noreturn]] void Fail() {
         int error = errno;
@@ -310,14 +312,46 @@ struct ReplacingOutputFile::State {
         if (fd < 0)
             Fail();
     }
+    void WaitForLock();
     void CopyInPlace();
 };
 
+// Takes the lock that keeps another run's copy in place out (another
+// program may hold one too). While it is held elsewhere, the wait is told
+// once and polled, with signals free to end it: a signal that the program
+// handles without ending the process ends the run, the output untouched.
+void ReplacingOutputFile::State::WaitForLock() {
+    const unsigned signalsBefore = SignalsSeen();
+    bool told = false;
+    for (;;) {
+        if (flock(original, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return; // a file system without locks: written unlocked, as it allows
+        if (!told && notices)
+            notices->WaitingForOutput();
+        told = true;
+        if (SignalsSeen() != signalsBefore) {
+            errno = EINTR;
+            Fail();
+        }
+        struct timespec pause = {0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr); // a signal cuts it short
+        if (SignalsSeen() != signalsBefore) {
+            errno = EINTR;
+            Fail();
+        }
+    }
+    if (told && notices)
+        notices->OutputReleased();
+}
+
 // The whole output is in the staging file `fd`; it goes over `original`.
 void ReplacingOutputFile::State::CopyInPlace() {
+    WaitForLock();
     SignalsHeld held; // a stop now would leave the file half written
-    while (flock(original, LOCK_EX) != 0 && errno == EINTR) {
-    } // another run writing this file in place finishes first
     // Unlocked on every way out: a descriptor of the process (standard
     // output) shares its lock with the descriptors that stay open.
     struct Unlock {
@@ -395,14 +429,17 @@ void ReplacingOutputFile::State::CopyInPlace() {
         errno = error;
         Fail();
     }
+    NoteCommitted();
     if (descriptor && !appending)
         (void)lseek(original, base + size, SEEK_SET);
     dropBackup();
 }
 
-ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new State) {
+ReplacingOutputFile::ReplacingOutputFile(const std::string &path, ReplacementNotices *notices)
+    : state_(new State) {
     State &s = *state_;
     s.path = path;
+    s.notices = notices;
     InstallSignalHandler();
     try {
         bool magic = false;
@@ -549,6 +586,7 @@ void ReplacingOutputFile::Commit() {
             }
         }
         if (renameat(s.folder, s.temporary.name.c_str(), s.folder, s.target.c_str()) == 0) {
+            NoteCommitted();
             Unregister(s.temporary);
             s.temporary.name.clear();
             // The move itself on the disk too.

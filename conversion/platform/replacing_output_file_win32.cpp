@@ -120,7 +120,9 @@ struct ReplacingOutputFile::State {
     }
 };
 
-ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new State) {
+ReplacingOutputFile::ReplacingOutputFile(const std::string &path, ReplacementNotices *notices)
+    : state_(new State) {
+    (void)notices; // no lock to wait for: a file in use is refused (a sharing violation)
     State &s = *state_;
     s.path = path;
     try {

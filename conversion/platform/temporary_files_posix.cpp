@@ -59,8 +59,24 @@ void RemoveIfSame(int folder, const char *name, dev_t device, ino_t inode) {
         (void)unlinkat(folder, name, 0);
 }
 
+// Signals after a commit (SignalsAfterCommit): while `keepingScopes` is
+// above 0, a commit sets `committed`, and an ending signal after it is
+// kept in `keptSignal` instead of ending the process.
+std::atomic<int> keepingScopes{0};
+volatile sig_atomic_t committed = 0;
+volatile sig_atomic_t keptSignal = 0;
+// Every ending signal counts here, for a wait that a signal must end.
+std::atomic<unsigned> signalsSeen{0};
+
 void RemoveTemporaryFilesOnSignal(int signalNumber) {
     int savedErrno = errno;
+    signalsSeen.fetch_add(1, std::memory_order_relaxed);
+    if (committed && (signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP ||
+                      signalNumber == SIGQUIT)) {
+        keptSignal = signalNumber;
+        errno = savedErrno;
+        return;
+    }
     for (TemporarySlot &slot : temporarySlots)
         if (slot.state.load(std::memory_order_acquire) == kArmed)
             RemoveIfSame(slot.folder, slot.name, slot.device, slot.inode);
@@ -154,6 +170,36 @@ void InstallSignalHandler() {
         previousActions[i] = current;
         sigaction(kCleanedSignals[i], &action, nullptr);
     }
+}
+
+void NoteCommitted() {
+    if (keepingScopes.load() > 0)
+        committed = 1;
+}
+
+unsigned SignalsSeen() { return signalsSeen.load(std::memory_order_relaxed); }
+
+void KeepSignalsAfterCommit(bool keep) {
+    if (keep) {
+        keepingScopes.fetch_add(1);
+        return;
+    }
+    if (keepingScopes.fetch_sub(1) == 1) {
+        committed = 0;
+        keptSignal = 0;
+    }
+}
+
+int KeptSignal() { return keptSignal; }
+
+void RaiseKeptSignal() {
+    int signalNumber = keptSignal;
+    if (signalNumber == 0)
+        return;
+    committed = 0;
+    keptSignal = 0;
+    // Through the handler again, now as the signal it would have been.
+    raise(signalNumber);
 }
 
 std::string FreshName(const std::string &suffix) {

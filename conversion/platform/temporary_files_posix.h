@@ -48,6 +48,19 @@ struct TemporaryName {
 // handler meanwhile, which ours then hands the signal on to.
 void InstallSignalHandler();
 
+// Called by a commit while signals are held, once the output is
+// replaced: an ending signal after it is kept while a SignalsAfterCommit
+// exists (commit_signals.h).
+void NoteCommitted();
+// How many ending signals reached the handler so far: a wait compares it
+// with the count at its start, to end when one came.
+unsigned SignalsSeen();
+// SignalsAfterCommit's: begin (true) or end (false) keeping signals after
+// a commit; the signal kept, 0 for none; raises it again.
+void KeepSignalsAfterCommit(bool keep);
+int KeptSignal();
+void RaiseKeptSignal();
+
 // A fresh name: the process number, the clock and a counter.
 std::string FreshName(const std::string &suffix);
 
