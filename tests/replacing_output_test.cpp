@@ -5,6 +5,7 @@
 // folder; a finished one replaces it, through a link too, with the
 // replaced file's permissions.
 
+#include "conversion/platform/commit_signals.h"
 #include "conversion/platform/failures.h"
 #include "conversion/platform/replacing_output_file.h"
 #include "conversion/platform/temporary_files.h"
@@ -583,6 +584,39 @@ TEST(ReplacingOutputFile, BytesOnTheDiskBeforeTheyReplaceTheOutput) {
             std::size_t synced = lines.find("fsync " + now + "\n");
             EXPECT_LT(synced, renamed) << lines;
         }
+    }
+}
+
+TEST(ReplacingOutputFile, SignalAfterTheCommitWaitsForTheSuccessReport) {
+    // While a SignalsAfterCommit exists, SIGTERM before the commit ends
+    // the process with the old output; after it, it is kept until the
+    // program has reported the success and honours it.
+    for (bool committed : {false, true}) {
+        TempDir dir;
+        std::string out = dir.File("out.tsv");
+        WriteFile(out, kOld);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGTERM, SIG_DFL);
+            platform::SignalsAfterCommit afterCommit;
+            platform::ReplacingOutputFile file(out);
+            file.Write("new", 3);
+            if (committed)
+                file.Commit();
+            kill(getpid(), SIGTERM);
+            if (afterCommit.Kept() != SIGTERM)
+                _exit(3);
+            if (ReadFile(out) != "new")
+                _exit(4);
+            afterCommit.Honour();
+            _exit(5); // not reached: honoured, the signal ends the process
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << committed << " " << status;
+        EXPECT_EQ(ReadFile(out), committed ? std::string("new") : kOld);
+        EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.tsv"});
     }
 }
 
