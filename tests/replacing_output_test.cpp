@@ -27,6 +27,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -617,6 +618,58 @@ TEST(ReplacingOutputFile, SignalAfterTheCommitWaitsForTheSuccessReport) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << committed << " " << status;
         EXPECT_EQ(ReadFile(out), committed ? std::string("new") : kOld);
         EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.tsv"});
+    }
+}
+
+TEST(ReplacingOutputFile, NextRunRemovesWhatAKilledRunLeft) {
+    // A run killed (SIGKILL) between naming its new file and moving it
+    // over the output leaves ".quentra-PID-….tmp"; the next run in that
+    // folder removes it, and nothing else: not a live process's file, not
+    // one a process holds locked (a run in another process-number space),
+    // not a name of another pattern.
+    pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".quentra-" + dead + "-0123456789ab.tmp", true},
+        {".quentra-" + dead + "-0123456789ab.tmp.keep", false},
+        {".quentra-" + dead + "-0123456789AB.tmp", false},
+        {".quentra-" + dead + "-01234567.tmp", false},
+        {".quentra-" + dead + "-0123456789ab.xlsx", false},
+        {".quentra-1-0123456789ab.tmp", false}, // process 1 lives
+        {"quentra-" + dead + "-0123456789ab.tmp", false},
+        {".quentra-" + dead + "-abcdefabcdef.tmp", false}, // held locked below
+    };
+    for (bool hardLink : {false, true}) {
+        TempDir dir;
+        std::string out = dir.File("out.tsv");
+        WriteFile(out, kOld);
+        std::set<std::string> expected{"out.tsv"};
+        if (hardLink) {
+            ASSERT_EQ(link(out.c_str(), dir.File("other.tsv").c_str()), 0);
+            expected.insert("other.tsv");
+        }
+        for (const auto &c : cases) {
+            WriteFile(dir.File(c.name), "left");
+            if (!c.removed)
+                expected.insert(c.name);
+        }
+        int held = open(dir.File(cases[7].name).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(held, LOCK_SH), 0);
+        {
+            platform::ReplacingOutputFile file(out);
+            file.Write("new", 3);
+            file.Commit();
+        }
+        close(held);
+        EXPECT_EQ(ReadFile(out), "new");
+        EXPECT_EQ(Listing(dir.Path()), expected) << hardLink;
     }
 }
 

@@ -508,6 +508,8 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string &path, ReplacementNot
         s.folder = OpenFolder(folder);
         if (s.folder < 0 && !exists)
             s.Fail();
+        if (s.folder >= 0)
+            RemoveLeftovers(s.folder);
         if (s.folder >= 0 && !(exists && existing.st_nlink > 1)) {
             s.fd = CreateStaging(s.folder, exists ? 0600 : 0666, true, s.temporary);
             if (s.fd >= 0 && !s.temporary.name.empty())
@@ -569,6 +571,10 @@ void ReplacingOutputFile::Commit() {
             s.Fail();
         // An unnamed file gets its name only now, beside the output.
         if (s.temporary.name.empty()) {
+            // Held while the file has a name of its own, which a SIGKILL
+            // before the rename leaves: the next run removes it once no
+            // process holds it (RemoveLeftovers).
+            (void)flock(s.fd, LOCK_EX | LOCK_NB);
             for (int attempt = 0;; ++attempt) {
                 std::string name = FreshName(".tmp");
                 if (linkat(AT_FDCWD, DescriptorName(s.fd).c_str(), s.folder, name.c_str(),

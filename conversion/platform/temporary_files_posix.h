@@ -79,6 +79,12 @@ std::string DescriptorName(int fd);
 // holds it). `needName`: the file must be able to get a name later.
 int CreateStaging(int folder, mode_t mode, bool needName, TemporaryName &named);
 
+// Removes what a run of ours that ended by SIGKILL (or a crash) left in
+// `folder`: files named as the staging files are (".quentra-PID-….tmp")
+// whose process is gone and which no process holds locked. Another
+// program's files, and a live run's, are never touched.
+void RemoveLeftovers(int folder);
+
 // A folder's descriptor for creating, linking and renaming in it; a folder
 // the process may search but not read is reached by an O_PATH descriptor.
 int OpenFolder(const std::string &folder);
