@@ -105,8 +105,9 @@ std::vector<std::string> ConversionNotices(formats::OutputFormat format, const f
 
 const char kWaitingForOutput[] = "another program holds the file; waiting until it releases it";
 
-std::string EarlierRunCutOffText(const std::string &keptPath) {
-    return "an earlier run was cut off; the previous output is kept in " + keptPath;
+std::string EarlierRunCutOffText(const std::string &keptPath, bool putBack) {
+    return std::string("an earlier run was cut off; the previous output ") +
+           (putBack ? "was put back from " : "is kept in ") + keptPath;
 }
 
 const char kOutOfMemory[] = "Out of memory.";

@@ -41,9 +41,10 @@ std::vector<std::string> ConversionNotices(formats::OutputFormat format, const f
 // While an output written in place waits for another program's lock on
 // it; in one line after the output's name and ": ".
 extern const char kWaitingForOutput[];
-// An earlier run writing the output in place was cut off: the old bytes
-// are kept in the file `keptPath`; in one line after the output's name.
-std::string EarlierRunCutOffText(const std::string &keptPath);
+// An earlier run writing the output in place was cut off: its old bytes,
+// kept in the file `keptPath`, were put back over it (`putBack`), or are
+// kept there still; in one line after the output's name.
+std::string EarlierRunCutOffText(const std::string &keptPath, bool putBack);
 
 // The report of a failure that escapes a conversion: its memory ran out.
 extern const char kOutOfMemory[];

@@ -45,8 +45,8 @@ class ReplacingFileOutput : public OutputWriter {
         explicit Worded(OutputNotices told) : told_(std::move(told)) {}
         void WaitingForOutput() override { Tell(OutputNotice::Waiting, kWaitingForOutput); }
         void OutputReleased() override { Tell(OutputNotice::Released, std::string()); }
-        void EarlierRunCutOff(const std::string &keptPath) override {
-            Tell(OutputNotice::EarlierRunCutOff, EarlierRunCutOffText(keptPath));
+        void EarlierRunCutOff(const std::string &keptPath, bool putBack) override {
+            Tell(OutputNotice::EarlierRunCutOff, EarlierRunCutOffText(keptPath, putBack));
         }
 
       private:

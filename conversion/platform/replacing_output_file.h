@@ -18,9 +18,10 @@ class ReplacementNotices {
     // The wait told of is over.
     virtual void OutputReleased() = 0;
     // An earlier run writing this output in place was cut off (SIGKILL, a
-    // power cut): the output's old bytes are kept in the file `keptPath`,
-    // beside it, and the output may be a mixture of old and new.
-    virtual void EarlierRunCutOff(const std::string &keptPath) = 0;
+    // power cut) and left the output's old bytes in the file `keptPath`
+    // beside it: `putBack`, they are the output again and the file is
+    // gone; else they are still kept there, the output maybe a mixture.
+    virtual void EarlierRunCutOff(const std::string &keptPath, bool putBack) = 0;
 };
 
 // A file that replaces `path` only once it is whole, keeping what the file

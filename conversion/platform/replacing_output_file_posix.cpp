@@ -269,6 +269,7 @@ struct ReplacingOutputFile::State {
     int stagingFolder = -1;         // the folder of a named staging file
     TemporaryName temporary;        // a named staging file
     ReplacementNotices *notices = nullptr;
+    std::string folderName; // Rename, InPlace on a name: the output's folder as named
 
     [[noreturn]] void Fail() {
         int error = errno;
@@ -313,8 +314,91 @@ struct ReplacingOutputFile::State {
             Fail();
     }
     void WaitForLock();
+    int KeepBeside(int reader, off_t length);
+    void PutBackEarlier();
     void CopyInPlace();
 };
+
+// The name of the copy of an output's old bytes that a write in place
+// keeps beside it ("out.sav": ".out.sav.quentra-previous").
+std::string KeptName(const std::string &target) { return "." + target + ".quentra-previous"; }
+
+// The first `length` bytes of the output (`reader`), the whole old file,
+// in a file beside it named KeptName, synced with its name; held locked
+// while the copy in place goes on, so that a later run tells a live run's
+// copy from one a run cut off left. The descriptor, or -1 (the file could
+// not be made: the caller keeps the bytes elsewhere).
+int ReplacingOutputFile::State::KeepBeside(int reader, off_t length) {
+    const std::string name = KeptName(target);
+    int kept = -1;
+    bool named = false;
+#ifdef O_TMPFILE
+    // Without a name until it is whole, synced and locked.
+    kept = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (kept < 0) {
+        kept = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        named = kept >= 0;
+    }
+    if (kept < 0)
+        return -1;
+    bool whole =
+        flock(kept, LOCK_EX | LOCK_NB) == 0 && CopyBytes(reader, 0, kept, 0, length) && fsync(kept) == 0;
+    if (whole && !named)
+        whole = linkat(AT_FDCWD, DescriptorName(kept).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (whole)
+        named = true;
+    if (whole && fsync(folder) != 0 && errno != EINVAL && errno != EBADF)
+        whole = false;
+    if (!whole) {
+        if (named)
+            (void)unlinkat(folder, name.c_str(), 0);
+        close(kept);
+        return -1;
+    }
+    return kept;
+}
+
+// Before anything else on an existing output: a kept copy of its old bytes
+// (KeptName) that no live run holds was left by a run cut off during its
+// copy in place; its bytes go back over the output, which is then the old
+// one whole again, and the copy goes. Told either way; a copy that cannot
+// be put back stays, and is told of as kept.
+void ReplacingOutputFile::State::PutBackEarlier() {
+    if (folder < 0 || target.empty() || original < 0)
+        return;
+    const std::string name = KeptName(target);
+    int kept = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (kept < 0)
+        return;
+    struct stat info;
+    if (fstat(kept, &info) != 0 || !S_ISREG(info.st_mode) || flock(kept, LOCK_EX | LOCK_NB) != 0) {
+        close(kept); // a live run's, or no copy of ours
+        return;
+    }
+    const std::string shown = (folderName == "."   ? std::string()
+                               : folderName == "/" ? "/"
+                                                   : folderName + "/") +
+                              name;
+    bool putBack = false;
+    {
+        WaitForLock();
+        SignalsHeld held; // put back whole, or left as it is with its copy
+        struct Unlock {
+            int fd;
+            ~Unlock() { (void)flock(fd, LOCK_UN); }
+        } unlock{original};
+        putBack = CopyBytes(kept, 0, original, 0, info.st_size) && ftruncate(original, info.st_size) == 0 &&
+                  (fsync(original) == 0 || errno == EINVAL);
+        if (putBack) {
+            (void)unlinkat(folder, name.c_str(), 0);
+            (void)fsync(folder);
+        }
+    }
+    close(kept);
+    if (notices)
+        notices->EarlierRunCutOff(shown, putBack);
+}
 
 // Takes the lock that keeps another run's copy in place out (another
 // program may hold one too). While it is held elsewhere, the wait is told
@@ -384,25 +468,48 @@ void ReplacingOutputFile::State::CopyInPlace() {
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
         Fail();
 #endif
-    // The old bytes that the copy overwrites, kept aside to be put back.
-    const off_t overwritten = std::max<off_t>(0, std::min<off_t>(old.st_size, base + size) - base);
+    // The old bytes that the copy overwrites or cuts off, kept aside to be
+    // put back: beside the output under a name (KeptName), synced, where
+    // the output has a folder the process may create in, so that they
+    // survive SIGKILL and a power cut; else in a file without a name in the
+    // temporary folder, which lives only as long as the process.
+    const off_t overwritten = appending ? 0
+                              : descriptor
+                                  ? std::max<off_t>(0, std::min<off_t>(old.st_size, base + size) - base)
+                                  : std::max<off_t>(0, old.st_size - base);
     int backup = -1;
     int backupFolder = -1;
     TemporaryName backupName;
+    bool keptBeside = false;
     auto dropBackup = [&] {
         if (backup >= 0)
             close(backup);
+        backup = -1;
+        if (keptBeside) {
+            // Gone for good before the run ends, or a later run would take
+            // the old bytes for those of a run cut off.
+            (void)unlinkat(folder, KeptName(target).c_str(), 0);
+            (void)fsync(folder);
+            keptBeside = false;
+        }
         if (backupFolder >= 0) {
             RemoveTemporary(backupFolder, backupName);
             close(backupFolder);
         }
+        backupFolder = -1;
     };
     if (overwritten > 0) {
         int reader = open(DescriptorName(original).c_str(), O_RDONLY | O_CLOEXEC);
         if (reader >= 0) {
-            backupFolder = OpenFolder(TemporaryFolder());
-            backup = backupFolder < 0 ? -1 : CreateStaging(backupFolder, 0600, false, backupName);
-            bool kept = backup >= 0 && CopyBytes(reader, base, backup, 0, overwritten);
+            if (!descriptor && !appending && base == 0 && folder >= 0 && !target.empty()) {
+                backup = KeepBeside(reader, overwritten);
+                keptBeside = backup >= 0;
+            }
+            if (backup < 0) {
+                backupFolder = OpenFolder(TemporaryFolder());
+                backup = backupFolder < 0 ? -1 : CreateStaging(backupFolder, 0600, false, backupName);
+            }
+            bool kept = backup >= 0 && (keptBeside || CopyBytes(reader, base, backup, 0, overwritten));
             int error = errno;
             close(reader);
             if (!kept) {
@@ -494,6 +601,7 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string &path, ReplacementNot
         }
         std::string folder;
         SplitPath(resolved, folder, s.target);
+        s.folderName = folder;
         if (exists) {
             // A file its owner protects from writing stays protected, as it
             // would for a write in place; the descriptor serves a write in
@@ -510,6 +618,8 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string &path, ReplacementNot
             s.Fail();
         if (s.folder >= 0)
             RemoveLeftovers(s.folder);
+        if (exists)
+            s.PutBackEarlier();
         if (s.folder >= 0 && !(exists && existing.st_nlink > 1)) {
             s.fd = CreateStaging(s.folder, exists ? 0600 : 0666, true, s.temporary);
             if (s.fd >= 0 && !s.temporary.name.empty())
