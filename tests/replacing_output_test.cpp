@@ -673,6 +673,65 @@ TEST(ReplacingOutputFile, NextRunRemovesWhatAKilledRunLeft) {
     }
 }
 
+TEST(ReplacingOutputFile, OldBytesKeptBesideACutOffRunAreFoundByTheNext) {
+    // A run cut off during its copy in place left the old output in
+    // ".NAME.quentra-previous" (written here by hand, as that run would
+    // have): the next run puts it back over the output and removes it, and
+    // says so; one that a live run holds locked is left alone, unsaid.
+    class Heard : public platform::ReplacementNotices {
+      public:
+        std::vector<std::string> told;
+        void WaitingForOutput() override { told.push_back("waiting"); }
+        void OutputReleased() override { told.push_back("released"); }
+        void EarlierRunCutOff(const std::string &keptPath, bool putBack) override {
+            told.push_back(keptPath + (putBack ? " put back" : " kept"));
+        }
+    };
+    const struct {
+        bool held;      // a live run holds the kept copy
+        bool committed; // the new run commits
+        const char *output;
+        std::vector<std::string> told;
+    } cases[] = {
+        {false, false, "old output", {"KEPT put back"}},
+        {false, true, "new", {"KEPT put back"}},
+        {true, false, "mixture", {}},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        std::string out = dir.File("out.sav");
+        std::string kept = dir.File(".out.sav.quentra-previous");
+        WriteFile(out, "mixture");
+        ASSERT_EQ(link(out.c_str(), dir.File("other.sav").c_str()), 0);
+        WriteFile(kept, "old output");
+        int holder = open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+        if (c.held) {
+            ASSERT_EQ(flock(holder, LOCK_SH), 0);
+        }
+        Heard heard;
+        {
+            platform::ReplacingOutputFile file(out, &heard);
+            if (c.held)
+                close(holder);
+            if (c.committed) {
+                file.Write("new", 3);
+                file.Commit();
+            }
+        }
+        if (!c.held)
+            close(holder);
+        std::vector<std::string> expected;
+        for (std::string line : c.told)
+            expected.push_back(line.replace(0, 4, kept));
+        EXPECT_EQ(heard.told, expected) << c.output;
+        EXPECT_EQ(ReadFile(dir.File("other.sav")), c.output);
+        std::set<std::string> names{"out.sav", "other.sav"};
+        if (c.held)
+            names.insert(".out.sav.quentra-previous");
+        EXPECT_EQ(Listing(dir.Path()), names) << c.output;
+    }
+}
+
 #endif
 
 } // namespace
