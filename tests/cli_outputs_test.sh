@@ -179,6 +179,47 @@ else
     skip "locked output" "no flock program"
 fi
 
+# SIGKILL at chosen system calls (strace's fault injection): what a run
+# cut off there leaves, and what the next run on that output does with it.
+# KILL AT     the call the run is killed at (its first, or its Nth)
+# LINKS       1: replaced by a rename; 2: a hard link, written in place
+# LEFT        what is beside the output after the kill (a staging file's
+#             name is shown as STAGING)
+# NEXT        what the next run says on standard error
+if command -v strace >/dev/null && strace -f -o /dev/null true 2>/dev/null; then
+    big_old=$(seq 1 200000)
+    while IFS='|' read -r kill_at links left next; do
+        name="SIGKILL at $kill_at, $links link(s)"
+        dir="$work/cut-off"
+        rm -rf "$dir" && mkdir "$dir"
+        printf '%s' "$big_old" >"$dir/o.txt"
+        [ "$links" == 2 ] && ln "$dir/o.txt" "$dir/l"
+        strace -f -o /dev/null -e "inject=$kill_at:signal=SIGKILL" \
+            "$convert" -o "$dir/o.txt" "$fixtures/example1.not" >/dev/null 2>&1
+        now=$(cd "$dir" && ls -A | sed -E 's/^\.quentra-[0-9]+-[0-9a-f]{12}\.tmp$/STAGING/' | sort | tr '\n' ' ')
+        check "$name: left" "$left" "$now"
+        if [ -e "$dir/.o.txt.quentra-previous" ]; then
+            check "$name: the kept copy is the old output" yes "$(cmp -s <(printf '%s' "$big_old") "$dir/.o.txt.quentra-previous" && echo yes)"
+        else
+            check "$name: old output" yes "$(cmp -s <(printf '%s' "$big_old") "$dir/o.txt" && echo yes)"
+        fi
+        "$convert" -o "$dir/o.txt" "$fixtures/example1.not" >/dev/null 2>"$work/stderr"
+        check "$name: next run: status" 0 "$?"
+        check "$name: next run: said" "${next//DIR/$dir}" "$(cat "$work/stderr")"
+        check "$name: next run: output" "$expected_locked" "$(od -An -tx1 "$dir/o.txt")"
+        check "$name: next run: folder" "$( [ "$links" == 2 ] && echo "l ")o.txt " "$(listing "$dir" | tr ' ' '\n' | sort | grep . | tr '\n' ' ')"
+        check "$name: temporary folder" "" "$(listing "$TMPDIR")"
+    done <<'TABLE'
+renameat,renameat2|1|STAGING o.txt |
+fsync|1|o.txt |
+fsync|2|l o.txt |
+ftruncate|2|.o.txt.quentra-previous l o.txt |quentra-convert: DIR/o.txt: an earlier run was cut off; the previous output was put back from DIR/.o.txt.quentra-previous
+fsync:when=2|2|.o.txt.quentra-previous l o.txt |quentra-convert: DIR/o.txt: an earlier run was cut off; the previous output was put back from DIR/.o.txt.quentra-previous
+TABLE
+else
+    skip "SIGKILL at chosen system calls" "no strace, or not allowed to trace"
+fi
+
 # What an output is stays: the other name of a hard link, an extended
 # attribute, an ACL entry, the mode.
 expected_tsv=$(od -An -tx1 "$fixtures/example1.txt")
