@@ -232,6 +232,45 @@ TEST(ReplacingOutputFile, ReadOnlyOutputIsKept) {
     EXPECT_EQ(Listing(dir.Path()), std::set<std::string>{"out.sav"});
 }
 
+TEST(ReplacingOutputFile, WhatTheFileIsStays) {
+    // A file with a second link is written in place: both names get the
+    // new bytes, and the old ones are kept beside it only while the copy
+    // goes on. A file with one link is replaced by ReplaceFileW, which
+    // gives the new file the old one's attributes (hidden, here).
+    const struct {
+        const char *how;
+        bool hardLink;
+        DWORD attributes;
+    } cases[] = {
+        {"a hard link", true, FILE_ATTRIBUTE_NORMAL},
+        {"a hidden file", false, FILE_ATTRIBUTE_HIDDEN},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        std::string out = dir.File("hl.txt");
+        WriteFile(out, kOld);
+        std::set<std::string> names{"hl.txt"};
+        if (c.hardLink) {
+            ASSERT_TRUE(CreateHardLinkA(dir.File("hl-link.txt").c_str(), out.c_str(), nullptr))
+                << GetLastError();
+            names.insert("hl-link.txt");
+        }
+        SetFileAttributesA(out.c_str(), c.attributes);
+        {
+            platform::ReplacingOutputFile file(out);
+            file.Write(NewBytes().data(), NewBytes().size());
+            file.Commit();
+        }
+        for (const std::string &name : names)
+            EXPECT_TRUE(ReadFile(dir.File(name)) == NewBytes()) << c.how << ": " << name;
+        EXPECT_EQ(GetFileAttributesA(out.c_str()) & FILE_ATTRIBUTE_HIDDEN,
+                  c.attributes & FILE_ATTRIBUTE_HIDDEN)
+            << c.how;
+        SetFileAttributesA(out.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_EQ(Listing(dir.Path()), names) << c.how;
+    }
+}
+
 #else
 
 TEST(ReplacingOutputFile, WriteFailingPartWayKeepsTheOutput) {
