@@ -271,6 +271,44 @@ TEST(ReplacingOutputFile, WhatTheFileIsStays) {
     }
 }
 
+TEST(ReplacingOutputFile, OldBytesKeptByACutOffRunArePutBack) {
+    // A run ended part-way through its copy in place left the old output
+    // in ".NAME.quentra-previous": the next run puts it back, removes it
+    // and says so; one that a live run holds open for writing stays.
+    class Heard : public platform::ReplacementNotices {
+      public:
+        std::vector<std::string> told;
+        void WaitingForOutput() override { told.push_back("waiting"); }
+        void OutputReleased() override { told.push_back("released"); }
+        void EarlierRunCutOff(const std::string &keptPath, bool putBack) override {
+            told.push_back(keptPath.substr(keptPath.find_last_of("\\/") + 1) +
+                           (putBack ? " put back" : " kept"));
+        }
+    };
+    for (bool held : {false, true}) {
+        TempDir dir;
+        std::string out = dir.File("hl.txt");
+        std::string kept = dir.File(".hl.txt.quentra-previous");
+        WriteFile(out, "mixture");
+        ASSERT_TRUE(CreateHardLinkA(dir.File("hl-link.txt").c_str(), out.c_str(), nullptr));
+        WriteFile(kept, "old output");
+        HANDLE holder = held ? CreateFileA(kept.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                             : INVALID_HANDLE_VALUE;
+        Heard heard;
+        { platform::ReplacingOutputFile file(out, &heard); } // not committed: the output as the run found it
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        EXPECT_EQ(heard.told, held ? std::vector<std::string>{}
+                                   : std::vector<std::string>{".hl.txt.quentra-previous put back"});
+        EXPECT_EQ(ReadFile(dir.File("hl-link.txt")), held ? "mixture" : "old output");
+        std::set<std::string> names{"hl.txt", "hl-link.txt"};
+        if (held)
+            names.insert(".hl.txt.quentra-previous");
+        EXPECT_EQ(Listing(dir.Path()), names) << held;
+    }
+}
+
 #else
 
 TEST(ReplacingOutputFile, WriteFailingPartWayKeepsTheOutput) {
