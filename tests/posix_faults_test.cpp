@@ -311,3 +311,29 @@ TEST_F(ConversionRunTest, WindowSaysItWaitsForAnotherProgramsLock) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ConversionRunTest, WindowSaysAnEarlierRunWasCutOff) {
+    // A run cut off during its copy in place left the old output beside
+    // it; the window's next run puts it back, says so in a message box,
+    // and then replaces the output as ever.
+    TempDir dir;
+    WriteFile(dir.File("n.not"), Fixture("example1.not"));
+    WriteFile(dir.File("out.txt"), "a mixture");
+    ASSERT_EQ(link(dir.File("out.txt").c_str(), dir.File("other.txt").c_str()), 0);
+    WriteFile(dir.File(".out.txt.quentra-previous"), "earlier output");
+    FakeWindow window;
+    window.label5 = dir.File("n.not");
+    window.label6 = dir.File("out.txt");
+    ConversionRun run;
+    EXPECT_EQ(run.Run(window, dir.File("n.not"), dir.File("out.txt")), RunEnd::Converted);
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{"An earlier run was cut off; the previous output was put "
+                                       "back from " +
+                                       dir.File(".out.txt.quentra-previous") + "."});
+    EXPECT_EQ(ReadFile(dir.File("other.txt")), Fixture("example1.txt"));
+    EXPECT_FALSE(FileExists(dir.File(".out.txt.quentra-previous")));
+}
+
+} // namespace
