@@ -9,6 +9,7 @@
 #include "conversion/conversion.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/text.h"
+#include "conversion/platform/commit_signals.h"
 #include "conversion/platform/failures.h"
 #include "conversion/platform/file_identity.h"
 #include "conversion/platform/file_names.h"
@@ -136,6 +137,11 @@ class Converter {
         quentra::cli::StandardOutput standardOutput;
         quentra::formats::FormatReport report;
         std::FILE *summaryStream = outputOnStdout ? stderr : stdout;
+        // What replacing the output has to tell goes to standard error at
+        // once (a wait for another program must not look like a hang),
+        // unless the JSON is there.
+        if (!options_.jsonSummary || summaryStream != stderr)
+            TellOutputNotices(conversion, output);
         quentra::cli::SummaryRecord record = Record(notes, toStdout ? "-" : output);
         // A failure: its line on standard error, unless the JSON is there
         // (a stream of JSON lines holds nothing else); its object.
@@ -207,6 +213,8 @@ class Converter {
         const bool linesToStderr = !options_.jsonSummary || summaryStream != stderr;
 
         quentra::NotesConversion conversion;
+        if (linesToStderr)
+            TellOutputNotices(conversion, output);
         quentra::cli::StandardOutput standardOutput;
         quentra::OutputOptions outputOptions;
         outputOptions.format = options_.format;
@@ -364,6 +372,15 @@ class Converter {
         return options_.format == OutputFormat::Tsv
                    ? quentra::DefaultOutputFileName(named)
                    : named + quentra::formats::FormatExtension(options_.format);
+    }
+
+    // What replacing `output` tells, each on a line of its own on
+    // standard error as it happens.
+    void TellOutputNotices(quentra::NotesConversion &conversion, const std::string &output) const {
+        conversion.SetOutputNotices([this, output](quentra::OutputNotice notice, const std::string &text) {
+            if (notice != quentra::OutputNotice::Released)
+                Report(output, text);
+        });
     }
 
     void Report(const std::string &file, const std::string &text) const {
@@ -607,12 +624,24 @@ int main(int argc, char **argv) {
     bool allConverted = true;
     try {
         if (options.output && options.notesFiles.size() > 1) {
+            // One output: a signal after its commit is forgotten once the
+            // success is reported, as for the last of several files.
+            quentra::platform::SignalsAfterCommit afterCommit;
             if (std::optional<int> refused = converter.ConvertTable())
                 return Finish(*refused);
             allConverted = converter.TableConverted();
         } else {
-            for (const std::string &notes : options.notesFiles)
-                allConverted &= converter.Convert(notes);
+            for (std::size_t i = 0; i < options.notesFiles.size(); ++i) {
+                // A signal that comes once the output is replaced lets the
+                // run report its success; then it ends the command, if
+                // files are left to convert, and is forgotten if none is.
+                quentra::platform::SignalsAfterCommit afterCommit;
+                allConverted &= converter.Convert(options.notesFiles[i]);
+                if (i + 1 < options.notesFiles.size() && afterCommit.Kept() != 0) {
+                    std::fflush(stdout);
+                    afterCommit.Honour();
+                }
+            }
         }
     } catch (const StandardOutputLost &lost) {
         return StandardOutputFailed(lost.errorNumber);

@@ -66,7 +66,7 @@ std::optional<Stop> NotesConversion::ConvertFile(const std::string &notesFileNam
                                                  const std::string &outputFileName, ByteSource *source) {
     // Every format, tab-delimited text too, replaces an existing output
     // only when whole.
-    file_ = std::make_unique<ReplacingFileOutput>();
+    file_ = std::make_unique<ReplacingFileOutput>(outputNotices_);
     return Run(notesFileName, options, *file_, outputFileName, source);
 }
 
@@ -325,7 +325,7 @@ std::vector<TableFile> NotesConversion::ConvertTable(const std::vector<TableInpu
 
     file_.reset();
     if (!sink) {
-        file_ = std::make_unique<ReplacingFileOutput>();
+        file_ = std::make_unique<ReplacingFileOutput>(outputNotices_);
         sink = file_.get();
     }
     BeginOutput(options, *sink, outputFileName);

@@ -14,6 +14,7 @@
 #include "conversion/reading/line_reader.h"
 #include "conversion/reading/row_pieces.h"
 #include "conversion/reading/summary.h"
+#include "conversion/replacing_output.h"
 #include "conversion/stop.h"
 
 #include <cstddef>
@@ -160,6 +161,12 @@ class NotesConversion {
     std::vector<TableFile> ConvertTable(const std::vector<TableInput> &inputs, const OutputOptions &options,
                                         OutputWriter *sink, const std::string &outputFileName);
 
+    // Who hears what replacing the output file of ConvertFile or
+    // ConvertTable tells
+    // (waiting for another program, an earlier run cut off): from the next
+    // ConvertFile on.
+    void SetOutputNotices(OutputNotices notices) { outputNotices_ = std::move(notices); }
+
     // After a Convert that converted: the summary, lines split by CR.
     const std::string &Summary() const { return summary_; }
     // The same, piece by piece.
@@ -212,6 +219,7 @@ class NotesConversion {
     std::exception_ptr outputFailure_;   // the output's, thrown by Finish()
     bool finishable_ = false;            // a Convert converted, and Finish() has not been called
     std::unique_ptr<OutputWriter> file_; // the output of ConvertFile
+    OutputNotices outputNotices_;
     std::unique_ptr<formats::RowSpool> spool_;
     std::unique_ptr<RowAssembler> assembler_;
 };

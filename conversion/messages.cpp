@@ -103,6 +103,13 @@ std::vector<std::string> ConversionNotices(formats::OutputFormat format, const f
     return notices;
 }
 
+const char kWaitingForOutput[] = "another program holds the file; waiting until it releases it";
+
+std::string EarlierRunCutOffText(const std::string &keptPath, bool putBack) {
+    return std::string("an earlier run was cut off; the previous output ") +
+           (putBack ? "was put back from " : "is kept in ") + keptPath;
+}
+
 const char kOutOfMemory[] = "Out of memory.";
 
 } // namespace quentra

@@ -38,6 +38,14 @@ extern const char kOutputIsNotesFileText[];
 std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,
                                            bool commandLine);
 
+// While an output written in place waits for another program's lock on
+// it; in one line after the output's name and ": ".
+extern const char kWaitingForOutput[];
+// An earlier run writing the output in place was cut off: its old bytes,
+// kept in the file `keptPath`, were put back over it (`putBack`), or are
+// kept there still; in one line after the output's name.
+std::string EarlierRunCutOffText(const std::string &keptPath, bool putBack);
+
 // The report of a failure that escapes a conversion: its memory ran out.
 extern const char kOutOfMemory[];
 

@@ -15,6 +15,8 @@ BUILD_PACKAGES+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-daemon dbus-
 BUILD_PACKAGES+=(libreadstat-dev readstat libxlsxwriter-dev python3 python3-openpyxl python3-pandas python3-jsonschema pspp)
 # What the output tests set on a file that a replaced output must keep: ACLs, extended attributes.
 BUILD_PACKAGES+=(acl attr)
+# What the output tests kill a run with at a chosen system call.
+BUILD_PACKAGES+=(strace)
 
 packages=("$@")
 [ ${#packages[@]} -gt 0 ] || packages=("${BUILD_PACKAGES[@]}")

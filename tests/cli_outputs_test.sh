@@ -62,6 +62,7 @@ for format in "${formats[@]}"; do
     "$convert" -f "$format" -o "$work/complete/$format" "$work/big.not" >/dev/null 2>&1
 done
 old="an earlier output"
+expected_locked=$(od -An -tx1 "$fixtures/example1.txt")
 
 # Signals during large conversions: SIGKILL and SIGTERM at several moments
 # (reading, converting, writing), in every format. The folder holds the
@@ -128,6 +129,96 @@ for round in 1 2 3; do
     fi
     check "two runs, round $round: folder" "out " "$(listing "$dir")"
 done
+
+# An output written in place (a hard link) that another program holds a
+# lock on: the converter says it waits, on standard error, at once; a
+# signal during the wait ends it, the old output whole and nothing left;
+# once the lock goes, the output is replaced and the run succeeds.
+if command -v flock >/dev/null; then
+    # (SIGINT and SIGQUIT come ignored to a command the shell starts in the
+    # background, which the converter rightly leaves ignored.)
+    for how in "SIGTERM while waiting" "SIGHUP while waiting" "lock released"; do
+        dir="$work/locked-output"
+        rm -rf "$dir" && mkdir "$dir"
+        printf '%s' "$old" >"$dir/o.txt"
+        ln "$dir/o.txt" "$dir/l"
+        flock -s "$dir/o.txt" sleep 30 &
+        holder=$!
+        sleep 0.2
+        "$convert" -o "$dir/o.txt" "$fixtures/example1.not" >"$work/stdout" 2>"$work/stderr" &
+        pid=$!
+        for _ in $(seq 100); do [ -s "$work/stderr" ] && break; sleep 0.05; done
+        check "locked output, $how: said at once" \
+            "quentra-convert: $dir/o.txt: another program holds the file; waiting until it releases it" \
+            "$(cat "$work/stderr")"
+        case $how in
+        SIG*)
+            signal=${how%% *}
+            kill -s "${signal#SIG}" "$pid"
+            wait "$pid"
+            status=$?
+            check "locked output, $how: ended by it" "$((128 + $(kill -l "${signal#SIG}")))" "$status"
+            check "locked output, $how: old output" "$old" "$(cat "$dir/o.txt")"
+            kill "$holder"
+            wait "$holder" 2>/dev/null
+            ;;
+        *)
+            kill "$holder"
+            wait "$holder" 2>/dev/null
+            wait "$pid"
+            check "locked output, $how: status" 0 "$?"
+            check "locked output, $how: new output" "$expected_locked" "$(od -An -tx1 "$dir/o.txt")"
+            check "locked output, $how: the other link too" "$expected_locked" "$(od -An -tx1 "$dir/l")"
+            check "locked output, $how: summary" yes "$(grep -q '2 notes' "$work/stdout" && echo yes)"
+            ;;
+        esac
+        check "locked output, $how: folder" "l o.txt " "$(listing "$dir")"
+        check "locked output, $how: temporary folder" "" "$(listing "$TMPDIR")"
+    done
+else
+    skip "locked output" "no flock program"
+fi
+
+# SIGKILL at chosen system calls (strace's fault injection): what a run
+# cut off there leaves, and what the next run on that output does with it.
+# KILL AT     the call the run is killed at (its first, or its Nth)
+# LINKS       1: replaced by a rename; 2: a hard link, written in place
+# LEFT        what is beside the output after the kill (a staging file's
+#             name is shown as STAGING)
+# NEXT        what the next run says on standard error
+if command -v strace >/dev/null && strace -f -o /dev/null true 2>/dev/null; then
+    big_old=$(seq 1 200000)
+    while IFS='|' read -r kill_at links left next; do
+        name="SIGKILL at $kill_at, $links link(s)"
+        dir="$work/cut-off"
+        rm -rf "$dir" && mkdir "$dir"
+        printf '%s' "$big_old" >"$dir/o.txt"
+        [ "$links" == 2 ] && ln "$dir/o.txt" "$dir/l"
+        strace -f -o /dev/null -e "inject=$kill_at:signal=SIGKILL" \
+            "$convert" -o "$dir/o.txt" "$fixtures/example1.not" >/dev/null 2>&1
+        now=$(cd "$dir" && ls -A | sed -E 's/^\.quentra-[0-9]+-[0-9a-f]{12}\.tmp$/STAGING/' | sort | tr '\n' ' ')
+        check "$name: left" "$left" "$now"
+        if [ -e "$dir/.o.txt.quentra-previous" ]; then
+            check "$name: the kept copy is the old output" yes "$(cmp -s <(printf '%s' "$big_old") "$dir/.o.txt.quentra-previous" && echo yes)"
+        else
+            check "$name: old output" yes "$(cmp -s <(printf '%s' "$big_old") "$dir/o.txt" && echo yes)"
+        fi
+        "$convert" -o "$dir/o.txt" "$fixtures/example1.not" >/dev/null 2>"$work/stderr"
+        check "$name: next run: status" 0 "$?"
+        check "$name: next run: said" "${next//DIR/$dir}" "$(cat "$work/stderr")"
+        check "$name: next run: output" "$expected_locked" "$(od -An -tx1 "$dir/o.txt")"
+        check "$name: next run: folder" "$( [ "$links" == 2 ] && echo "l ")o.txt " "$(listing "$dir" | tr ' ' '\n' | sort | grep . | tr '\n' ' ')"
+        check "$name: temporary folder" "" "$(listing "$TMPDIR")"
+    done <<'TABLE'
+renameat,renameat2|1|STAGING o.txt |
+fsync|1|o.txt |
+fsync|2|l o.txt |
+ftruncate|2|.o.txt.quentra-previous l o.txt |quentra-convert: DIR/o.txt: an earlier run was cut off; the previous output was put back from DIR/.o.txt.quentra-previous
+fsync:when=2|2|.o.txt.quentra-previous l o.txt |quentra-convert: DIR/o.txt: an earlier run was cut off; the previous output was put back from DIR/.o.txt.quentra-previous
+TABLE
+else
+    skip "SIGKILL at chosen system calls" "no strace, or not allowed to trace"
+fi
 
 # What an output is stays: the other name of a hard link, an extended
 # attribute, an ACL entry, the mode.

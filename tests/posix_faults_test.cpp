@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -266,6 +267,73 @@ TEST(RowSpoolFaultTest, AFullTemporaryFolderThrowsIoFailure) {
     if (text == "(no file system to fill)")
         GTEST_SKIP() << text;
     EXPECT_EQ(text, "28 E/A-Fehler 28");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConversionRunTest, WindowSaysItWaitsForAnotherProgramsLock) {
+    // A hard-linked output is written in place, under a lock; another
+    // program holds one on it. The summary area says the window waits;
+    // the wait ends when the lock goes (here: when the window says so),
+    // and the output is then replaced.
+    class LockReleasingWindow : public FakeWindow {
+      public:
+        int holder = -1;
+        std::vector<std::string> summaries;
+        void SetSummary(const std::string &text) override {
+            FakeWindow::SetSummary(text);
+            summaries.push_back(text);
+            if (text.find("waiting") != std::string::npos && holder >= 0) {
+                close(holder);
+                holder = -1;
+            }
+        }
+    } window;
+    TempDir dir;
+    WriteFile(dir.File("n.not"), Fixture("example1.not"));
+    WriteFile(dir.File("out.txt"), "earlier output");
+    ASSERT_EQ(link(dir.File("out.txt").c_str(), dir.File("other.txt").c_str()), 0);
+    window.holder = open(dir.File("out.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(window.holder, LOCK_SH), 0);
+    window.label5 = dir.File("n.not");
+    window.label6 = dir.File("out.txt");
+    ConversionRun run;
+    EXPECT_EQ(run.Run(window, dir.File("n.not"), dir.File("out.txt")), RunEnd::Converted);
+    EXPECT_EQ(window.holder, -1) << "the window was never told of the wait";
+    ASSERT_EQ(window.summaries.size(), 3u);
+    EXPECT_EQ(window.summaries[1],
+              window.summaries[0] + "\r\rAnother program holds the file; waiting until it releases it.");
+    EXPECT_EQ(window.summaries[2], window.summaries[0]);
+    EXPECT_EQ(ReadFile(dir.File("other.txt")), Fixture("example1.txt"));
+    EXPECT_TRUE(window.messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ConversionRunTest, WindowSaysAnEarlierRunWasCutOff) {
+    // A run cut off during its copy in place left the old output beside
+    // it; the window's next run puts it back, says so in a message box,
+    // and then replaces the output as ever.
+    TempDir dir;
+    WriteFile(dir.File("n.not"), Fixture("example1.not"));
+    WriteFile(dir.File("out.txt"), "a mixture");
+    ASSERT_EQ(link(dir.File("out.txt").c_str(), dir.File("other.txt").c_str()), 0);
+    WriteFile(dir.File(".out.txt.quentra-previous"), "earlier output");
+    FakeWindow window;
+    window.label5 = dir.File("n.not");
+    window.label6 = dir.File("out.txt");
+    ConversionRun run;
+    EXPECT_EQ(run.Run(window, dir.File("n.not"), dir.File("out.txt")), RunEnd::Converted);
+    EXPECT_EQ(window.messages,
+              std::vector<std::string>{"An earlier run was cut off; the previous output was put "
+                                       "back from " +
+                                       dir.File(".out.txt.quentra-previous") + "."});
+    EXPECT_EQ(ReadFile(dir.File("other.txt")), Fixture("example1.txt"));
+    EXPECT_FALSE(FileExists(dir.File(".out.txt.quentra-previous")));
 }
 
 } // namespace

@@ -224,8 +224,9 @@ TEST(RowsTest, ColumnsAroundTheByteLengthBoundary) {
             NotesConversion conversion(chunkSize);
             MemorySource source(notes);
             Memory memory;
-            ASSERT_EQ(conversion.Convert("n.not", {formats::OutputFormat::Csv, nullptr}, memory, "out", &source),
-                      std::nullopt)
+            ASSERT_EQ(
+                conversion.Convert("n.not", {formats::OutputFormat::Csv, nullptr}, memory, "out", &source),
+                std::nullopt)
                 << c.name;
             EXPECT_EQ(AsRow(conversion.Rows().Header()), header) << c.name;
             EXPECT_EQ(AllRows(conversion.Rows(), false), expected) << c.name << ", chunks of " << chunkSize;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "window/conversion_run.h"
 
+#include "conversion/platform/commit_signals.h"
 #include "conversion/platform/priority.h"
 #include "window/assistive_texts.h"
 #include "window/window_texts.h"
@@ -35,7 +36,21 @@ RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFile
     }
     RefuseOutputOverNotes(notesFileName, outputFileName);
 
+    // A signal that comes once the output is replaced ends the program
+    // only after the window shows the run's success.
+    platform::SignalsAfterCommit afterCommit;
     formats::FormatReport report;
+    // What replacing the output tells: a wait for another program in the
+    // summary area while it lasts (the window cannot take input then), an
+    // earlier run cut off in a message box.
+    conversion_.SetOutputNotices([&](OutputNotice notice, const std::string &text) {
+        if (notice == OutputNotice::Waiting)
+            window.SetSummary(conversion_.Summary() + "\r\r" + ToSentence(text));
+        else if (notice == OutputNotice::Released)
+            window.SetSummary(conversion_.Summary());
+        else
+            window.ShowMessage(ToSentence(text));
+    });
     {
         // The priority returns to normal on every way out, failures
         // included.
@@ -62,6 +77,7 @@ RunEnd ConversionRun::Run(WindowOperations &window, const std::string &notesFile
     // After the focus move: a screen reader tells the focused Exit button
     // first, and the gist then, instead of the gist cut short by the focus.
     window.AnnounceStatus(main_window::SummaryGist(conversion_.Summary()));
+    afterCommit.Honour();
     return RunEnd::Converted;
 }
 

@@ -7,6 +7,23 @@
 
 namespace quentra::platform {
 
+// What replacing an output tells its program while it goes on, for the
+// program to word and pass on to its user.
+class ReplacementNotices {
+  public:
+    virtual ~ReplacementNotices() = default;
+    // Another program holds a lock on the output, which is written in
+    // place: the commit waits until it lets go (told once, before waiting).
+    virtual void WaitingForOutput() = 0;
+    // The wait told of is over.
+    virtual void OutputReleased() = 0;
+    // An earlier run writing this output in place was cut off (SIGKILL, a
+    // power cut) and left the output's old bytes in the file `keptPath`
+    // beside it: `putBack`, they are the output again and the file is
+    // gone; else they are still kept there, the output maybe a mixture.
+    virtual void EarlierRunCutOff(const std::string &keptPath, bool putBack) = 0;
+};
+
 // A file that replaces `path` only once it is whole, keeping what the file
 // is. The bytes go to a file of their own first, which on Linux has no
 // name until the commit (O_TMPFILE), so that nothing is left behind
@@ -38,7 +55,9 @@ namespace quentra::platform {
 // this process created. Every failure throws IoFailure about `path`.
 class ReplacingOutputFile {
   public:
-    explicit ReplacingOutputFile(const std::string &path);
+    // `notices`, when given, hears what the replacement has to tell while
+    // it goes on; it must outlive the file.
+    explicit ReplacingOutputFile(const std::string &path, ReplacementNotices *notices = nullptr);
     ~ReplacingOutputFile();
     ReplacingOutputFile(const ReplacingOutputFile &) = delete;
     ReplacingOutputFile &operator=(const ReplacingOutputFile &) = delete;

@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -267,6 +268,8 @@ struct ReplacingOutputFile::State {
     off_t written = 0, flushed = 0; // bytes written, and handed to the disk early
     int stagingFolder = -1;         // the folder of a named staging file
     TemporaryName temporary;        // a named staging file
+    ReplacementNotices *notices = nullptr;
+    std::string folderName; // Rename, InPlace on a name: the output's folder as named
 
     [[noreturn]] void Fail() {
         int error = errno;
@@ -310,14 +313,129 @@ struct ReplacingOutputFile::State {
         if (fd < 0)
             Fail();
     }
+    void WaitForLock();
+    int KeepBeside(int reader, off_t length);
+    void PutBackEarlier();
     void CopyInPlace();
 };
 
+// The name of the copy of an output's old bytes that a write in place
+// keeps beside it ("out.sav": ".out.sav.quentra-previous").
+std::string KeptName(const std::string &target) { return "." + target + ".quentra-previous"; }
+
+// The first `length` bytes of the output (`reader`), the whole old file,
+// in a file beside it named KeptName, synced with its name; held locked
+// while the copy in place goes on, so that a later run tells a live run's
+// copy from one a run cut off left. The descriptor, or -1 (the file could
+// not be made: the caller keeps the bytes elsewhere).
+int ReplacingOutputFile::State::KeepBeside(int reader, off_t length) {
+    const std::string name = KeptName(target);
+    int kept = -1;
+    bool named = false;
+#ifdef O_TMPFILE
+    // Without a name until it is whole, synced and locked.
+    kept = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (kept < 0) {
+        kept = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        named = kept >= 0;
+    }
+    if (kept < 0)
+        return -1;
+    bool whole =
+        flock(kept, LOCK_EX | LOCK_NB) == 0 && CopyBytes(reader, 0, kept, 0, length) && fsync(kept) == 0;
+    if (whole && !named)
+        whole = linkat(AT_FDCWD, DescriptorName(kept).c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (whole)
+        named = true;
+    if (whole && fsync(folder) != 0 && errno != EINVAL && errno != EBADF)
+        whole = false;
+    if (!whole) {
+        if (named)
+            (void)unlinkat(folder, name.c_str(), 0);
+        close(kept);
+        return -1;
+    }
+    return kept;
+}
+
+// Before anything else on an existing output: a kept copy of its old bytes
+// (KeptName) that no live run holds was left by a run cut off during its
+// copy in place; its bytes go back over the output, which is then the old
+// one whole again, and the copy goes. Told either way; a copy that cannot
+// be put back stays, and is told of as kept.
+void ReplacingOutputFile::State::PutBackEarlier() {
+    if (folder < 0 || target.empty() || original < 0)
+        return;
+    const std::string name = KeptName(target);
+    int kept = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (kept < 0)
+        return;
+    struct stat info;
+    if (fstat(kept, &info) != 0 || !S_ISREG(info.st_mode) || flock(kept, LOCK_EX | LOCK_NB) != 0) {
+        close(kept); // a live run's, or no copy of ours
+        return;
+    }
+    const std::string shown = (folderName == "."   ? std::string()
+                               : folderName == "/" ? "/"
+                                                   : folderName + "/") +
+                              name;
+    bool putBack = false;
+    {
+        WaitForLock();
+        SignalsHeld held; // put back whole, or left as it is with its copy
+        struct Unlock {
+            int fd;
+            ~Unlock() { (void)flock(fd, LOCK_UN); }
+        } unlock{original};
+        putBack = CopyBytes(kept, 0, original, 0, info.st_size) && ftruncate(original, info.st_size) == 0 &&
+                  (fsync(original) == 0 || errno == EINVAL);
+        if (putBack) {
+            (void)unlinkat(folder, name.c_str(), 0);
+            (void)fsync(folder);
+        }
+    }
+    close(kept);
+    if (notices)
+        notices->EarlierRunCutOff(shown, putBack);
+}
+
+// Takes the lock that keeps another run's copy in place out (another
+// program may hold one too). While it is held elsewhere, the wait is told
+// once and polled, with signals free to end it: a signal that the program
+// handles without ending the process ends the run, the output untouched.
+void ReplacingOutputFile::State::WaitForLock() {
+    const unsigned signalsBefore = SignalsSeen();
+    bool told = false;
+    for (;;) {
+        if (flock(original, LOCK_EX | LOCK_NB) == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return; // a file system without locks: written unlocked, as it allows
+        if (!told && notices)
+            notices->WaitingForOutput();
+        told = true;
+        if (SignalsSeen() != signalsBefore) {
+            errno = EINTR;
+            Fail();
+        }
+        struct timespec pause = {0, 50 * 1000 * 1000};
+        nanosleep(&pause, nullptr); // a signal cuts it short
+        if (SignalsSeen() != signalsBefore) {
+            errno = EINTR;
+            Fail();
+        }
+    }
+    if (told && notices)
+        notices->OutputReleased();
+}
+
 // The whole output is in the staging file `fd`; it goes over `original`.
 void ReplacingOutputFile::State::CopyInPlace() {
+    WaitForLock();
     SignalsHeld held; // a stop now would leave the file half written
-    while (flock(original, LOCK_EX) != 0 && errno == EINTR) {
-    } // another run writing this file in place finishes first
     // Unlocked on every way out: a descriptor of the process (standard
     // output) shares its lock with the descriptors that stay open.
     struct Unlock {
@@ -350,25 +468,48 @@ void ReplacingOutputFile::State::CopyInPlace() {
         (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
         Fail();
 #endif
-    // The old bytes that the copy overwrites, kept aside to be put back.
-    const off_t overwritten = std::max<off_t>(0, std::min<off_t>(old.st_size, base + size) - base);
+    // The old bytes that the copy overwrites or cuts off, kept aside to be
+    // put back: beside the output under a name (KeptName), synced, where
+    // the output has a folder the process may create in, so that they
+    // survive SIGKILL and a power cut; else in a file without a name in the
+    // temporary folder, which lives only as long as the process.
+    const off_t overwritten = appending ? 0
+                              : descriptor
+                                  ? std::max<off_t>(0, std::min<off_t>(old.st_size, base + size) - base)
+                                  : std::max<off_t>(0, old.st_size - base);
     int backup = -1;
     int backupFolder = -1;
     TemporaryName backupName;
+    bool keptBeside = false;
     auto dropBackup = [&] {
         if (backup >= 0)
             close(backup);
+        backup = -1;
+        if (keptBeside) {
+            // Gone for good before the run ends, or a later run would take
+            // the old bytes for those of a run cut off.
+            (void)unlinkat(folder, KeptName(target).c_str(), 0);
+            (void)fsync(folder);
+            keptBeside = false;
+        }
         if (backupFolder >= 0) {
             RemoveTemporary(backupFolder, backupName);
             close(backupFolder);
         }
+        backupFolder = -1;
     };
     if (overwritten > 0) {
         int reader = open(DescriptorName(original).c_str(), O_RDONLY | O_CLOEXEC);
         if (reader >= 0) {
-            backupFolder = OpenFolder(TemporaryFolder());
-            backup = backupFolder < 0 ? -1 : CreateStaging(backupFolder, 0600, false, backupName);
-            bool kept = backup >= 0 && CopyBytes(reader, base, backup, 0, overwritten);
+            if (!descriptor && !appending && base == 0 && folder >= 0 && !target.empty()) {
+                backup = KeepBeside(reader, overwritten);
+                keptBeside = backup >= 0;
+            }
+            if (backup < 0) {
+                backupFolder = OpenFolder(TemporaryFolder());
+                backup = backupFolder < 0 ? -1 : CreateStaging(backupFolder, 0600, false, backupName);
+            }
+            bool kept = backup >= 0 && (keptBeside || CopyBytes(reader, base, backup, 0, overwritten));
             int error = errno;
             close(reader);
             if (!kept) {
@@ -395,14 +536,17 @@ void ReplacingOutputFile::State::CopyInPlace() {
         errno = error;
         Fail();
     }
+    NoteCommitted();
     if (descriptor && !appending)
         (void)lseek(original, base + size, SEEK_SET);
     dropBackup();
 }
 
-ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new State) {
+ReplacingOutputFile::ReplacingOutputFile(const std::string &path, ReplacementNotices *notices)
+    : state_(new State) {
     State &s = *state_;
     s.path = path;
+    s.notices = notices;
     InstallSignalHandler();
     try {
         bool magic = false;
@@ -457,6 +601,7 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new S
         }
         std::string folder;
         SplitPath(resolved, folder, s.target);
+        s.folderName = folder;
         if (exists) {
             // A file its owner protects from writing stays protected, as it
             // would for a write in place; the descriptor serves a write in
@@ -471,6 +616,10 @@ ReplacingOutputFile::ReplacingOutputFile(const std::string &path) : state_(new S
         s.folder = OpenFolder(folder);
         if (s.folder < 0 && !exists)
             s.Fail();
+        if (s.folder >= 0)
+            RemoveLeftovers(s.folder);
+        if (exists)
+            s.PutBackEarlier();
         if (s.folder >= 0 && !(exists && existing.st_nlink > 1)) {
             s.fd = CreateStaging(s.folder, exists ? 0600 : 0666, true, s.temporary);
             if (s.fd >= 0 && !s.temporary.name.empty())
@@ -532,6 +681,10 @@ void ReplacingOutputFile::Commit() {
             s.Fail();
         // An unnamed file gets its name only now, beside the output.
         if (s.temporary.name.empty()) {
+            // Held while the file has a name of its own, which a SIGKILL
+            // before the rename leaves: the next run removes it once no
+            // process holds it (RemoveLeftovers).
+            (void)flock(s.fd, LOCK_EX | LOCK_NB);
             for (int attempt = 0;; ++attempt) {
                 std::string name = FreshName(".tmp");
                 if (linkat(AT_FDCWD, DescriptorName(s.fd).c_str(), s.folder, name.c_str(),
@@ -549,6 +702,7 @@ void ReplacingOutputFile::Commit() {
             }
         }
         if (renameat(s.folder, s.temporary.name.c_str(), s.folder, s.target.c_str()) == 0) {
+            NoteCommitted();
             Unregister(s.temporary);
             s.temporary.name.clear();
             // The move itself on the disk too.

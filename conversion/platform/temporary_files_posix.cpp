@@ -13,11 +13,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,8 +62,24 @@ void RemoveIfSame(int folder, const char *name, dev_t device, ino_t inode) {
         (void)unlinkat(folder, name, 0);
 }
 
+// Signals after a commit (SignalsAfterCommit): while `keepingScopes` is
+// above 0, a commit sets `committed`, and an ending signal after it is
+// kept in `keptSignal` instead of ending the process.
+std::atomic<int> keepingScopes{0};
+volatile sig_atomic_t committed = 0;
+volatile sig_atomic_t keptSignal = 0;
+// Every ending signal counts here, for a wait that a signal must end.
+std::atomic<unsigned> signalsSeen{0};
+
 void RemoveTemporaryFilesOnSignal(int signalNumber) {
     int savedErrno = errno;
+    signalsSeen.fetch_add(1, std::memory_order_relaxed);
+    if (committed && (signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP ||
+                      signalNumber == SIGQUIT)) {
+        keptSignal = signalNumber;
+        errno = savedErrno;
+        return;
+    }
     for (TemporarySlot &slot : temporarySlots)
         if (slot.state.load(std::memory_order_acquire) == kArmed)
             RemoveIfSame(slot.folder, slot.name, slot.device, slot.inode);
@@ -156,6 +175,36 @@ void InstallSignalHandler() {
     }
 }
 
+void NoteCommitted() {
+    if (keepingScopes.load() > 0)
+        committed = 1;
+}
+
+unsigned SignalsSeen() { return signalsSeen.load(std::memory_order_relaxed); }
+
+void KeepSignalsAfterCommit(bool keep) {
+    if (keep) {
+        keepingScopes.fetch_add(1);
+        return;
+    }
+    if (keepingScopes.fetch_sub(1) == 1) {
+        committed = 0;
+        keptSignal = 0;
+    }
+}
+
+int KeptSignal() { return keptSignal; }
+
+void RaiseKeptSignal() {
+    int signalNumber = keptSignal;
+    if (signalNumber == 0)
+        return;
+    committed = 0;
+    keptSignal = 0;
+    // Through the handler again, now as the signal it would have been.
+    raise(signalNumber);
+}
+
 std::string FreshName(const std::string &suffix) {
     static std::atomic<unsigned> counter{0};
     struct timespec now;
@@ -185,6 +234,53 @@ void RemoveTemporary(int folder, TemporaryName &created) {
 
 std::string DescriptorName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
+// Is `name` one that FreshName(".tmp") makes? Its process number, then.
+long StagingNameProcess(const char *name) {
+    static const char kStart[] = ".quentra-";
+    if (std::strncmp(name, kStart, sizeof kStart - 1) != 0)
+        return -1;
+    const char *at = name + sizeof kStart - 1;
+    long pid = 0;
+    int digits = 0;
+    for (; *at >= '0' && *at <= '9' && digits < 10; ++at, ++digits)
+        pid = pid * 10 + (*at - '0');
+    if (digits == 0 || *at++ != '-')
+        return -1;
+    for (int i = 0; i < 12; ++i, ++at)
+        if (!((*at >= '0' && *at <= '9') || (*at >= 'a' && *at <= 'f')))
+            return -1;
+    return std::strcmp(at, ".tmp") == 0 && pid > 0 ? pid : -1;
+}
+
+void RemoveLeftovers(int folder) {
+    int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return; // a folder the process may not read: nothing it can see
+    DIR *entries = fdopendir(listed);
+    if (!entries) {
+        close(listed);
+        return;
+    }
+    while (struct dirent *entry = readdir(entries)) {
+        const long pid = StagingNameProcess(entry->d_name);
+        if (pid < 0 || pid == static_cast<long>(getpid()))
+            continue;
+        // Only a process that is gone, and a file no live run holds: a
+        // run in another process-number space (a container sharing the
+        // folder) keeps its lock on its file.
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            RemoveIfSame(folder, entry->d_name, info.st_dev, info.st_ino);
+        close(fd);
+    }
+    closedir(entries);
+}
+
 int CreateStaging(int folder, mode_t mode, bool needName, TemporaryName &named) {
 #ifdef O_TMPFILE
     if (!needName || UnnamedFilesCanBeNamed()) {
@@ -201,7 +297,12 @@ int CreateStaging(int folder, mode_t mode, bool needName, TemporaryName &named) 
 #else
     (void)needName;
 #endif
-    return CreateTemporary(folder, ".tmp", mode, named);
+    int fd = CreateTemporary(folder, ".tmp", mode, named);
+    // Held while the file has its name: a later run removes it only once
+    // no process holds it (RemoveLeftovers).
+    if (fd >= 0)
+        (void)flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
 }
 
 int OpenFolder(const std::string &folder) {

@@ -48,6 +48,19 @@ struct TemporaryName {
 // handler meanwhile, which ours then hands the signal on to.
 void InstallSignalHandler();
 
+// Called by a commit while signals are held, once the output is
+// replaced: an ending signal after it is kept while a SignalsAfterCommit
+// exists (commit_signals.h).
+void NoteCommitted();
+// How many ending signals reached the handler so far: a wait compares it
+// with the count at its start, to end when one came.
+unsigned SignalsSeen();
+// SignalsAfterCommit's: begin (true) or end (false) keeping signals after
+// a commit; the signal kept, 0 for none; raises it again.
+void KeepSignalsAfterCommit(bool keep);
+int KeptSignal();
+void RaiseKeptSignal();
+
 // A fresh name: the process number, the clock and a counter.
 std::string FreshName(const std::string &suffix);
 
@@ -65,6 +78,12 @@ std::string DescriptorName(int fd);
 // system allows it (O_TMPFILE), else under a fresh name (`named` then
 // holds it). `needName`: the file must be able to get a name later.
 int CreateStaging(int folder, mode_t mode, bool needName, TemporaryName &named);
+
+// Removes what a run of ours that ended by SIGKILL (or a crash) left in
+// `folder`: files named as the staging files are (".quentra-PID-….tmp")
+// whose process is gone and which no process holds locked. Another
+// program's files, and a live run's, are never touched.
+void RemoveLeftovers(int folder);
 
 // A folder's descriptor for creating, linking and renaming in it; a folder
 // the process may search but not read is reached by an O_PATH descriptor.
