@@ -244,12 +244,12 @@ TEST(WhyNotNumberTest, UpToFifteenDigitsWithoutLeadingZero) {
         {"0", nullptr},
         {"1", nullptr},
         {"17", nullptr},
-        {"999999999", nullptr},        // 9 digits
-        {"1000000000", nullptr},       // 10 digits
-        {"2147483648", nullptr},       // 2^31
-        {"4294967296", nullptr},       // 2^32
-        {"12345678901", nullptr},      // an 11-digit person number
-        {"999999999999999", nullptr},  // 15 digits
+        {"999999999", nullptr},       // 9 digits
+        {"1000000000", nullptr},      // 10 digits
+        {"2147483648", nullptr},      // 2^31
+        {"4294967296", nullptr},      // 2^32
+        {"12345678901", nullptr},     // an 11-digit person number
+        {"999999999999999", nullptr}, // 15 digits
         {"-1", nullptr},
         {"-999999999999999", nullptr},
         {"1000000000000000", "has more than 15 digits"}, // 16 digits
@@ -278,7 +278,8 @@ TEST(WhyNotNumberTest, UpToFifteenDigitsWithoutLeadingZero) {
     };
     for (const Case &c : cases) {
         const char *why = WhyNotNumber(c.value);
-        EXPECT_EQ(std::string(c.why ? c.why : "(a number)"), std::string(why ? why : "(a number)")) << c.value;
+        EXPECT_EQ(std::string(c.why ? c.why : "(a number)"), std::string(why ? why : "(a number)"))
+            << c.value;
     }
 }
 
@@ -447,7 +448,8 @@ TEST(WriteRowsTest, CsvTakesTheColumnsAsGiven) {
     FormatReport report = WriteRows(OutputFormat::Csv, CodePage::Windows1252(), rows, memory, "out.csv");
     EXPECT_EQ("out.csv", memory.opened);
     EXPECT_TRUE(memory.closed);
-    EXPECT_EQ("\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n"
+    EXPECT_EQ("\xEF\xBB\xBF"
+              "\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n"
               "\"clinic\t.rec\",\"12.05.04\t09:41\",\"1\t7\",\"AG\tE\",\"said \"\"hi\"\"\tthen\"\r\n"
               "\"st\xC3\xBC.rec\",\"\",\"007\",\"F\",\"nul\xEF\xBF\xBD\"\r\n",
               memory.bytes_);
@@ -466,9 +468,10 @@ TEST(WriteRowsTest, CsvLongNoteWhole) {
     TestRows rows({"recfile", "time", "record", "field", "note"}, {{"a.rec", "t", "1", "F", note}});
     Memory memory;
     WriteRows(OutputFormat::Csv, CodePage::Windows1252(), rows, memory, "out.csv");
-    EXPECT_EQ("\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n\"a.rec\",\"t\",\"1\",\"F\",\"" +
-                  quoted + "\"\r\n",
-              memory.bytes_);
+    EXPECT_EQ(
+        "\xEF\xBB\xBF\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n\"a.rec\",\"t\",\"1\",\"F\",\"" +
+            quoted + "\"\r\n",
+        memory.bytes_);
 }
 
 TEST(WriteRowsTest, TsvIsNotATableFormat) {

@@ -265,8 +265,9 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
     std::string cell;
     auto insert = [&](std::size_t column, std::string_view value) {
         if (column == keyColumn && plan.numericKey) {
-            Check(readstat_insert_double_value(writer.get(), variables[column], std::stod(std::string(value))),
-                  output, format);
+            Check(
+                readstat_insert_double_value(writer.get(), variables[column], std::stod(std::string(value))),
+                output, format);
             return;
         }
         cell.assign(value);
