@@ -684,6 +684,16 @@ def converter_cases(work):
                     ["study.rec", "12.05.04 09:42", "0", "F", "two"],
                     ["study.rec", "12.05.04 09:43", "999999999", "F", "three"]],
               numeric=True, names=BASE_NAMES, merge=True)),
+        # A study's IDs of 10 digits and more (2^31, an 11-digit person
+        # number, 15 digits) merge with its numeric ID column as they are.
+        ("record numbers of up to 15 digits merge",
+         notes_file(work, "wide.not", [entry("09:41", 2147483648, "one"), entry("09:42", 12345678901, "two"),
+                                        entry("09:43", 999999999999999, "three")]),
+         dict(header=BASE_NAMES,
+              rows=[["study.rec", "12.05.04 09:41", "2147483648", "F", "one"],
+                    ["study.rec", "12.05.04 09:42", "12345678901", "F", "two"],
+                    ["study.rec", "12.05.04 09:43", "999999999999999", "F", "three"]],
+              numeric=True, names=BASE_NAMES, merge=True)),
         ("notes over several lines, an empty note, a note of continuation lines only",
          notes_file(work, "lines.not", [b"12.05.04 09:41 Record 1  Field: F : first line", b"second line",
                                          b"  third, indented", b"12.05.04 09:42 Record 2  Field: F : ",
@@ -861,7 +871,8 @@ def check_r_merge(name, notes, hand):
     try:
         output = os.path.join(work, f"out.{fmt}")
         run(["-f", fmt, "-o", output, notes])
-        numbers = ", ".join(f"{int(r[2])}L" for r in hand["rows"])
+        # Doubles, as R holds an ID beyond 2^31 - 1.
+        numbers = ", ".join(f"{int(r[2])}" for r in hand["rows"])
         script = (f'if (!requireNamespace("haven", quietly = TRUE) || !requireNamespace("readxl", quietly = TRUE) '
                   f'|| !requireNamespace("dplyr", quietly = TRUE)) '
                   f'quit(status = 77)\npath <- "{output}"\nnotes <- {R_READERS[fmt]}\n'
