@@ -17,6 +17,7 @@ import csv
 import io
 import json
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -471,6 +472,14 @@ def pspp_dictionary(path, work):
     return table, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace") + text
 
 
+def soffice(work):
+    """LibreOffice's command, headless, with a profile of its own in
+    `work`: tests run at the same time would otherwise share one, and a
+    second LibreOffice hands its work to the first or fails."""
+    profile = pathlib.Path(work, "libreoffice profile").as_uri()
+    return [shutil.which("soffice"), f"-env:UserInstallation={profile}", "--headless"]
+
+
 def check_key_column(name, output, work, values, numeric):
     """The record or key column as openpyxl, pandas and PSPP read it: the
     numbers written, exactly, in a cell formatted "0" (xlsx), a double
@@ -544,10 +553,10 @@ def check_rows_case(name, mode, header, rows, want):
             if len(rows[i][4]) < 9000:
                 check(f"{name}: row {i + 1} continuation columns empty", [""] * len(extra), row[5:])
         if fmt == "xlsx" and shutil.which("soffice") and all(len(row[4]) < 1000 for row in rows):
-            # LibreOffice, where installed (not in CI: it is large), as a
-            # second reader of the escapes; it keeps a line end in a cell
-            # as LF only.
-            subprocess.run(["soffice", "--headless", "--convert-to",
+            # LibreOffice (scripts/install-deps.sh installs it) as a second
+            # reader of the escapes; it keeps a line end in a cell as LF
+            # only.
+            subprocess.run(soffice(work) + ["--convert-to",
                             "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
                             "--outdir", work, output], capture_output=True, timeout=300)
             with open(os.path.join(work, "out.csv"), newline="", encoding="utf-8") as f:
@@ -817,7 +826,7 @@ def check_xlsx_escape(work):
     check("escape: stored text", ["F_x005F_x000D_", "code _x005F_x0041_ and _x005F_x005f_"],
           [sheet["D2"].value, sheet["E2"].value])
     if shutil.which("soffice"):
-        subprocess.run(["soffice", "--headless", "--convert-to",
+        subprocess.run(soffice(work) + ["--convert-to",
                         "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
                         "--outdir", work, output], capture_output=True, timeout=300)
         with open(os.path.join(work, "escape.csv"), newline="", encoding="utf-8") as f:
@@ -831,8 +840,7 @@ def check_csv_in_spreadsheet(work):
     every column as text), shows every cell as written. Headless, its
     default import ignores the mark, so UTF-8 is named here; the dialog
     a double-click opens finds it by the mark, as Excel does."""
-    soffice = shutil.which("soffice")
-    if not soffice:
+    if not shutil.which("soffice"):
         check("LibreOffice installed (Debian package libreoffice-calc-nogui)", False, in_ci)
         return
     notes = os.path.join(work, "letters.not")
@@ -843,7 +851,7 @@ def check_csv_in_spreadsheet(work):
     output = os.path.join(work, "letters.csv")
     check("letters: status", 0, run(["-f", "csv", "-o", output, notes]).returncode)
     book_dir = os.path.join(work, "book")
-    subprocess.run([soffice, "--headless", "--infilter=CSV:44,34,76,1,1/2/2/2/3/2/4/2/5/2", "--convert-to", "xlsx",
+    subprocess.run(soffice(work) + ["--infilter=CSV:44,34,76,1,1/2/2/2/3/2/4/2/5/2", "--convert-to", "xlsx",
                     "--outdir", book_dir, output], capture_output=True, timeout=300)
     sheet = openpyxl.load_workbook(os.path.join(book_dir, "letters.xlsx")).active
     shown = [[cell.value for cell in row] for row in sheet.iter_rows()]
