@@ -267,12 +267,13 @@ def check_format(name, notes, encoding, extra_args, hand=None, locale="C.UTF-8",
             count = hand[fmt + "_continued"]
             report.append(f"{count} note{'s' if count != 1 else ''} longer than one cell "
                           "continued in further note columns")
-        key_notice = text_key_notice(expected[0], [row[2] for row in expected[1:]]) if fmt != "csv" else None
-        if key_notice:
-            report.append(key_notice)
         if "--encoding" not in extra_args and re.search(b"[\x80-\xff]", tsv_bytes):
             report.append(f"bytes above 127 read in code page {default_page or 'Windows-1252'}, the default here "
                           "(-e names another)")
+        # Last: the record or key column kept text, named by its first value.
+        key_notice = text_key_notice(expected[0], [row[2] for row in expected[1:]]) if fmt != "csv" else None
+        if key_notice:
+            report.append(key_notice)
         check(f"{name}: notices", "".join(f"quentra-convert: {output}: {line}\n" for line in report).encode(),
               result.stderr)
         header, rows = expected[0], expected[1:]
