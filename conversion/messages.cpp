@@ -51,6 +51,35 @@ const char *Unholdable(formats::OutputFormat format) {
     return format == formats::OutputFormat::Xlsx ? "NUL and control characters" : "NUL";
 }
 
+// A record or key value as the notice names it, on one line: control
+// characters as \r, \n, \t or \xHH, as the converter shows file names,
+// and a value of more than 40 characters cut after them, with "...".
+std::string ShownValue(const std::string &utf8) {
+    static const char kHex[] = "0123456789ABCDEF";
+    constexpr std::size_t kMaxCharacters = 40;
+    std::string shown;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(utf8[i]);
+        if ((byte & 0xC0) != 0x80 && characters++ == kMaxCharacters)
+            return shown + "...";
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += utf8[i];
+        } else if (byte == '\r') {
+            shown += "\\r";
+        } else if (byte == '\n') {
+            shown += "\\n";
+        } else if (byte == '\t') {
+            shown += "\\t";
+        } else {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 std::string StopMessage(Stop stop, const std::string &notesFileName) {
@@ -100,6 +129,11 @@ std::vector<std::string> ConversionNotices(formats::OutputFormat format, const f
     if (!report.defaultCodePage.empty())
         notices.push_back("bytes above 127 read in code page " + report.defaultCodePage +
                           ", the default here" + (commandLine ? " (-e names another)" : ""));
+    // Last, after the notices the JSON summary lists by kind in this order.
+    if (report.textKeyReason)
+        notices.push_back(std::string(report.recordMode ? "record" : "key") + " column written as text: " +
+                          (report.textKeyValue.empty() ? "a value" : ShownValue(report.textKeyValue)) + " " +
+                          report.textKeyReason);
     return notices;
 }
 

@@ -31,7 +31,8 @@ extern const char kOutputIsNotesFileText[];
 
 // What a conversion to `format` tells beyond its summary, in the words of
 // the converter, one line each: characters written as U+FFFD, bytes the
-// code page does not define, notes continued in further note columns, the
+// code page does not define, notes continued in further note columns, a
+// record or key column written as text and the value that made it so, the
 // code page bytes above 127 were read in by default. The converter puts
 // each after its name and the output's; the window shows them together.
 // `commandLine`: the line on the code page says how to name another.

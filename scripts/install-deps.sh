@@ -13,6 +13,8 @@ BUILD_PACKAGES+=(fonts-liberation2 xvfb openbox xdotool desktop-file-utils share
 BUILD_PACKAGES+=(at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus-daemon dbus-bin dbus-x11 x11-utils)
 # The converter's xlsx, dta and sav formats, and the programs that read them back in the tests.
 BUILD_PACKAGES+=(libreadstat-dev readstat libxlsxwriter-dev python3 python3-openpyxl python3-pandas python3-jsonschema pspp)
+# The spreadsheet that imports a csv, and reads workbooks, in those tests (headless).
+BUILD_PACKAGES+=(libreoffice-calc-nogui)
 # What the output tests set on a file that a replaced output must keep: ACLs, extended attributes.
 BUILD_PACKAGES+=(acl attr)
 # What the output tests kill a run with at a chosen system call.

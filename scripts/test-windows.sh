@@ -139,13 +139,18 @@ PYTHON
 # normalised to NFC, are the rows of the csv file EXPECTED.
 check_text() {
     "$python" - "$@" <<'PYTHON'
-import csv, sys, unicodedata
+import csv, io, sys, unicodedata
 fmt, path, expected = sys.argv[1:]
 def nfc(value):
     return unicodedata.normalize("NFC", str(value))
 if fmt == "csv":
-    with open(path, encoding="utf-8", newline="") as f:
-        rows = [[nfc(v) for v in row] for row in csv.reader(f)]
+    # A UTF-8 byte-order mark, then the cells.
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(b"\xef\xbb\xbf"):
+        print("no byte-order mark")
+        sys.exit(1)
+    rows = [[nfc(v) for v in row] for row in csv.reader(io.StringIO(data[3:].decode("utf-8"), newline=""))]
 else:
     import openpyxl
     book = openpyxl.load_workbook(path)

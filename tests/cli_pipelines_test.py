@@ -311,8 +311,11 @@ def read_rows(path, fmt):
         check(f"{path}: ends in CR LF", True, data.endswith(b"\r\n"))
         return [line.decode("cp1252").split("\t") for line in data[:-2].split(b"\r\n")]
     if fmt == "csv":
-        with open(path, newline="", encoding="utf-8") as f:
-            return list(csv.reader(f))
+        with open(path, "rb") as f:
+            data = f.read()
+        # A UTF-8 byte-order mark, then the cells.
+        check(f"{path}: begins with a byte-order mark", b"\xef\xbb\xbf", data[:3])
+        return list(csv.reader(io.StringIO(data[3:].decode("utf-8"), newline="")))
     if fmt == "xlsx":
         sheet = openpyxl.load_workbook(path).active
         return [["" if c.value is None else str(c.value) for c in row] for row in sheet.iter_rows()]

@@ -213,6 +213,26 @@ for expected in "xlsx:1 note longer than one cell continued in further note colu
     fi
 done
 
+# One record number of more than 15 digits keeps the record column text in
+# every format with numbers, and the converter names it; 15 digits do not,
+# and csv and tsv have no types to tell of.
+printf 'Data entry notes for x.rec\r\n--\r\n12.05.04 09:41 Record 999999999999999  Field: A : a\r\n' >"$work/wide.not"
+printf '12.05.04 09:42 Record 1234567890123456789  Field: A : b\r\n' >>"$work/wide.not"
+head -3 "$work/wide.not" >"$work/fifteen.not"
+for format in xlsx dta sav csv tsv; do
+    run -f "$format" -o "$work/wide.$format" "$work/wide.not"
+    grep -q "this build cannot write" "$work/stderr" && continue
+    check "19 digits in $format: status" 0 "$status"
+    case $format in
+    csv | tsv) check "19 digits in $format: no message" "" "$(cat "$work/stderr")" ;;
+    *) check "19 digits in $format: message" \
+        "quentra-convert: $work/wide.$format: record column written as text: 1234567890123456789 has more than 15 digits" \
+        "$(cat "$work/stderr")" ;;
+    esac
+    run -f "$format" -o "$work/fifteen.$format" "$work/fifteen.not"
+    check "15 digits in $format: no message" "" "$(cat "$work/stderr")"
+done
+
 # Several notes files: each summary says where it came from and went.
 cp "$fixtures/example3.not" "$work/third.not"
 run -f csv "$work/second.not" "$work/third.not"

@@ -17,6 +17,7 @@ import csv
 import io
 import json
 import os
+import pathlib
 import re
 import shutil
 import subprocess
@@ -69,7 +70,38 @@ UNHOLDABLE = {
 }
 
 
-PLAIN_NUMBER = re.compile("0|[1-9][0-9]{0,8}")
+# A record or key value that is written as a number: "0", or up to 15
+# digits without a leading zero, with a "-" before them or not.
+PLAIN_NUMBER = re.compile("0|-?[1-9][0-9]{0,14}")
+# Why any other value keeps the column text: the first pattern that
+# matches the whole value.
+TEXT_KEY_REASONS = [
+    (re.compile(r"\+[0-9]+"), "has a plus sign"),
+    (re.compile(r"-0"), "is zero with a sign"),
+    (re.compile(r"-?0[0-9]+"), "has a leading zero"),
+    (re.compile(r"-?[0-9]{16,}"), "has more than 15 digits"),
+    (re.compile(r".*", re.S), "is not a whole number"),
+]
+CSV_MARK = b"\xef\xbb\xbf"
+
+
+def text_key_notice(header, values):
+    """What the converter says of a record or key column that these values
+    keep text in xlsx, dta and sav: the first value that is no number, on
+    one line, and why; None for a column of numbers."""
+    for value in values:
+        if PLAIN_NUMBER.fullmatch(value):
+            continue
+        column = "record" if header[2] == "record" else "key"
+        if value == "":
+            return f"{column} column written as text: a value is empty"
+        shown = "".join({"\r": "\\r", "\n": "\\n", "\t": "\\t"}.get(c, f"\\x{ord(c):02X}")
+                        if ord(c) < 0x20 or c == "\x7f" else c for c in value[:40])
+        if len(value) > 40:
+            shown += "..."
+        why = next(reason for pattern, reason in TEXT_KEY_REASONS if pattern.fullmatch(value))
+        return f"{column} column written as text: {shown} {why}"
+    return None
 
 
 def continuation_lines(notes_bytes, header):
@@ -151,7 +183,7 @@ if fmt == "sav" and not shutil.which("pspp"):
     skip("GNU PSPP is not installed (Debian package pspp)")
 if fmt in ("dta", "sav") and not (shutil.which("readstat") and shutil.which("extract_metadata")):
     skip("the readstat command is not installed (Debian package readstat)")
-if fmt == "xlsx":
+if fmt in ("xlsx", "csv"):  # a csv is read back through a workbook too
     try:
         import openpyxl
     except ImportError:
@@ -175,8 +207,11 @@ def xlsx_text(value):
 def read_back(path, numeric_column=None):
     """The rows as the other program reads them, header first."""
     if fmt == "csv":
-        with open(path, newline="", encoding="utf-8") as f:
-            return [row for row in csv.reader(f)]
+        with open(path, "rb") as f:
+            data = f.read()
+        # A UTF-8 byte-order mark, then the cells.
+        check(f"{path}: csv begins with a byte-order mark", CSV_MARK, data[:3])
+        return [row for row in csv.reader(io.StringIO(data[3:].decode("utf-8"), newline=""))]
     if fmt == "xlsx":
         book = openpyxl.load_workbook(path)
         sheet = book.active
@@ -235,11 +270,15 @@ def check_format(name, notes, encoding, extra_args, hand=None, locale="C.UTF-8",
         if "--encoding" not in extra_args and re.search(b"[\x80-\xff]", tsv_bytes):
             report.append(f"bytes above 127 read in code page {default_page or 'Windows-1252'}, the default here "
                           "(-e names another)")
+        # Last: the record or key column kept text, named by its first value.
+        key_notice = text_key_notice(expected[0], [row[2] for row in expected[1:]]) if fmt != "csv" else None
+        if key_notice:
+            report.append(key_notice)
         check(f"{name}: notices", "".join(f"quentra-convert: {output}: {line}\n" for line in report).encode(),
               result.stderr)
         header, rows = expected[0], expected[1:]
         # The record or key column is numbers when every value is "0" or
-        # 1 to 9 digits without a leading zero (not in csv).
+        # up to 15 digits without a leading zero, "-" or not (not in csv).
         numeric = fmt != "csv" and all(PLAIN_NUMBER.fullmatch(row[2]) for row in rows)
         if hand:
             check(f"{name}: numeric record or key column", hand["numeric"] and fmt != "csv", numeric)
@@ -298,7 +337,7 @@ def check_format(name, notes, encoding, extra_args, hand=None, locale="C.UTF-8",
             buffer = io.StringIO(newline="")
             csv.writer(buffer, quoting=csv.QUOTE_ALL, lineterminator="\r\n").writerows(expected)
             with open(output, "rb") as f:
-                check(f"{name}: csv bytes", buffer.getvalue().encode("utf-8"), f.read())
+                check(f"{name}: csv bytes", CSV_MARK + buffer.getvalue().encode("utf-8"), f.read())
         # The same from standard input to standard output.
         with open(notes, "rb") as f:
             piped = run(["-f", fmt, "-o", "-"] + extra_args + ["-"], stdin=f.read(), locale=locale)
@@ -337,24 +376,62 @@ ROW_CASES = [
     ("TABs and line ends inside every column", "record", ["recfile", "time", "record", "field", "note"],
      [["clinic\t.rec", "12.05.04\t09:41", "1\t7", "AG\tE", "checked; then\tmore"],
       ["clinic\t.rec", "12.05.04 09:42", "18", "F\r\nG", "=1+1; "]],
-     dict(numeric=False, widths=[11, 14, 3, 4, 18], names=NAMES, labels=LABELS)),
+     dict(numeric=False, widths=[11, 14, 3, 4, 18], names=NAMES, labels=LABELS,
+          notice="record column written as text: 1\\t7 is not a whole number")),
     ("plain record numbers", "record", ["recfile", "time", "record", "field", "note"],
      [["a.rec", "t1", "17", "AGE", "one"], ["a.rec", "t2", "0", "AGE", "two"],
       ["a.rec", "t3", "999999999", "AGE", "three"]],
      dict(numeric=True, widths=[5, 2, 9, 3, 5], names=NAMES, labels=LABELS)),
     ("a leading zero keeps the column text", "record", ["recfile", "time", "record", "field", "note"],
      [["a.rec", "t1", "17", "AGE", "one"], ["a.rec", "t2", "007", "AGE", "two"]],
-     dict(numeric=False, names=NAMES, labels=LABELS)),
-    ("ten digits keep the column text", "record", ["recfile", "time", "record", "field", "note"],
+     dict(numeric=False, names=NAMES, labels=LABELS, notice="record column written as text: 007 has a leading zero")),
+    # Record numbers and keys at the edges, each read back as the number
+    # written, exactly: up to 15 digits are numbers, negative ones too.
+    ("numbers of up to 15 digits", "key", ["recfile", "time", "ID", "field", "note"],
+     [["a.rec", "t1", "999999999", "AGE", "9 digits"], ["a.rec", "t2", "1000000000", "AGE", "10 digits"],
+      ["a.rec", "t3", "2147483648", "AGE", "2^31"], ["a.rec", "t4", "4294967296", "AGE", "2^32"],
+      ["a.rec", "t5", "12345678901", "AGE", "11 digits"], ["a.rec", "t6", "999999999999999", "AGE", "15 digits"],
+      ["a.rec", "t7", "-999999999999999", "AGE", "15 digits"], ["a.rec", "t8", "-5", "AGE", "negative"],
+      ["a.rec", "t9", "0", "AGE", "zero"]],
+     dict(numeric=True, widths=[5, 2, 16, 3, 9], names=["recfile", "time", "ID", "field", "note"],
+          labels=["Data file", "Time of note", "ID", "Field", "Note"])),
+    ("ten digits in record mode", "record", ["recfile", "time", "record", "field", "note"],
      [["a.rec", "t1", "1000000000", "AGE", "one"]],
-     dict(numeric=False, names=NAMES, labels=LABELS)),
+     dict(numeric=True, names=NAMES, labels=LABELS)),
+    ("16 digits keep the column text", "record", ["recfile", "time", "record", "field", "note"],
+     [["a.rec", "t1", "17", "AGE", "one"], ["a.rec", "t2", "1000000000000000", "AGE", "two"],
+      ["a.rec", "t3", "007", "AGE", "three"]],
+     dict(numeric=False, names=NAMES, labels=LABELS,
+          notice="record column written as text: 1000000000000000 has more than 15 digits")),
+    ("2^53 keeps the column text", "key", ["recfile", "time", "ID", "field", "note"],
+     [["a.rec", "t1", "9007199254740992", "AGE", "one"], ["a.rec", "t2", "9007199254740993", "AGE", "two"]],
+     dict(numeric=False, names=["recfile", "time", "ID", "field", "note"],
+          labels=["Data file", "Time of note", "ID", "Field", "Note"],
+          notice="key column written as text: 9007199254740992 has more than 15 digits")),
+    ("leading zeros in a text key", "key", ["recfile", "time", "ID", "field", "note"],
+     [["a.rec", "t1", "12", "AGE", "one"], ["a.rec", "t2", "0012", "AGE", "two"], ["a.rec", "t3", "-012", "AGE", "3"]],
+     dict(numeric=False, names=["recfile", "time", "ID", "field", "note"],
+          labels=["Data file", "Time of note", "ID", "Field", "Note"],
+          notice="key column written as text: 0012 has a leading zero")),
+    ("a plus sign keeps the column text", "key", ["recfile", "time", "ID", "field", "note"],
+     [["a.rec", "t1", "+5", "AGE", "one"], ["a.rec", "t2", "5", "AGE", "two"]],
+     dict(numeric=False, names=["recfile", "time", "ID", "field", "note"],
+          labels=["Data file", "Time of note", "ID", "Field", "Note"],
+          notice="key column written as text: +5 has a plus sign")),
+    ("minus zero keeps the column text", "key", ["recfile", "time", "ID", "field", "note"],
+     [["a.rec", "t1", "-0", "AGE", "one"], ["a.rec", "t2", "0", "AGE", "two"]],
+     dict(numeric=False, names=["recfile", "time", "ID", "field", "note"],
+          labels=["Data file", "Time of note", "ID", "Field", "Note"],
+          notice="key column written as text: -0 is zero with a sign")),
     ("an empty key keeps the column text", "key", ["recfile", "time", "ID", "field", "note"],
      [["a.rec", "t1", "", "AGE", "one"], ["a.rec", "t2", "5", "AGE", "two"]],
-     dict(numeric=False, names=["recfile", "time", "ID", "field", "note"], labels=["Data file", "Time of note", "ID", "Field", "Note"])),
+     dict(numeric=False, names=["recfile", "time", "ID", "field", "note"], labels=["Data file", "Time of note", "ID", "Field", "Note"],
+          notice="key column written as text: a value is empty")),
     ("a key field named NOTE", "key", ["recfile", "time", "NOTE", "field", "note"],
      [["a.rec", "t1", "A1", "AGE", "one"], ["a.rec", "t2", "B2", "AGE", "two"]],
      dict(numeric=False, names=["recfile", "time", "NOTE_2", "field", "note"],
-          labels=["Data file", "Time of note", "NOTE", "Field", "Note"])),
+          labels=["Data file", "Time of note", "NOTE", "Field", "Note"],
+          notice="key column written as text: A1 is not a whole number")),
     ("a numeric key with its own header", "key", ["recfile", "time", "Patient No.", "field", "note"],
      [["a.rec", "t1", "5", "AGE", "one"], ["a.rec", "t2", "6", "AGE", "two"]],
      dict(numeric=True, names=["recfile", "time", "Patient_No_", "field", "note"],
@@ -396,6 +473,45 @@ def pspp_dictionary(path, work):
     return table, result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace") + text
 
 
+def soffice(work):
+    """LibreOffice's command, headless, with a profile of its own in
+    `work`: tests run at the same time would otherwise share one, and a
+    second LibreOffice hands its work to the first or fails."""
+    profile = pathlib.Path(work, "libreoffice profile").as_uri()
+    return [shutil.which("soffice"), f"-env:UserInstallation={profile}", "--headless"]
+
+
+def check_key_column(name, output, work, values, numeric):
+    """The record or key column as openpyxl, pandas and PSPP read it: the
+    numbers written, exactly, in a cell formatted "0" (xlsx), a double
+    (dta), an F format wide enough (sav); or else the texts as written."""
+    want = [int(v) for v in values] if numeric else values
+    if fmt == "xlsx":
+        sheet = openpyxl.load_workbook(output).active
+        cells = [row[2] for row in sheet.iter_rows(min_row=2)]
+        check(f"{name}: openpyxl key cells", want, [c.value if c.value is not None else "" for c in cells])
+        check(f"{name}: xlsx key cell formats", ["0" if numeric else "@"] * len(cells),
+              [c.number_format for c in cells])
+    elif fmt == "dta":
+        import pandas as pd
+        column = pd.read_stata(output).iloc[:, 2]
+        check(f"{name}: pandas key type", "float64" if numeric else "object", str(column.dtype))
+        check(f"{name}: pandas key values", want,
+              [int(v) if numeric and float(v).is_integer() else v for v in column])
+    elif fmt == "sav":
+        table, said = pspp_dictionary(output, work)
+        print_format = table[2][7]
+        if numeric:
+            digits = max(len(v) for v in values)
+            check(f"{name}: PSPP key format", f"F{digits}.0", print_format)
+        else:
+            check(f"{name}: PSPP key format is text", True, print_format.startswith("A"))
+        # The LIST after the dictionary: the values as PSPP shows them.
+        listed = said[said.index("Table: Data List"):]
+        shown = [row[2] if len(row) > 2 else row for row in csv.reader(io.StringIO(listed, newline=""))][2:2 + len(values)]
+        check(f"{name}: PSPP key values", [str(v) for v in want], [c.strip() for c in shown])
+
+
 def check_rows_case(name, mode, header, rows, want):
     work = tempfile.mkdtemp(prefix="quentra rows ")
     try:
@@ -406,7 +522,13 @@ def check_rows_case(name, mode, header, rows, want):
         result = subprocess.run([write_rows, fmt, "windows-1252", source, output], capture_output=True)
         check(f"{name}: status", 0, result.returncode)
         extra = want.get(fmt, [])
-        check(f"{name}: report", f"replaced 0 continued {want.get(fmt + '_continued', 0)}\n", result.stdout.decode())
+        continued = want.get(fmt + "_continued", 0)
+        notices = [f"{continued} note{'s' if continued != 1 else ''} longer than one cell continued in further "
+                   "note columns"] if continued else []
+        if want.get("notice") and fmt != "csv":
+            notices.append(want["notice"])
+        check(f"{name}: report", f"replaced 0 continued {continued}\n" + "".join(f"notice: {n}\n" for n in notices),
+              result.stdout.decode())
         numeric = want["numeric"] and fmt != "csv"
         strip = fmt in ("dta", "sav")  # their readers drop trailing blanks
 
@@ -432,10 +554,10 @@ def check_rows_case(name, mode, header, rows, want):
             if len(rows[i][4]) < 9000:
                 check(f"{name}: row {i + 1} continuation columns empty", [""] * len(extra), row[5:])
         if fmt == "xlsx" and shutil.which("soffice") and all(len(row[4]) < 1000 for row in rows):
-            # LibreOffice, where installed (not in CI: it is large), as a
-            # second reader of the escapes; it keeps a line end in a cell
-            # as LF only.
-            subprocess.run(["soffice", "--headless", "--convert-to",
+            # LibreOffice (scripts/install-deps.sh installs it) as a second
+            # reader of the escapes; it keeps a line end in a cell as LF
+            # only.
+            subprocess.run(soffice(work) + ["--convert-to",
                             "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
                             "--outdir", work, output], capture_output=True, timeout=300)
             with open(os.path.join(work, "out.csv"), newline="", encoding="utf-8") as f:
@@ -471,6 +593,8 @@ def check_rows_case(name, mode, header, rows, want):
             check(f"{name}: PSPP names", want["names"] + extra, [row[0] for row in table])
             if "widths" in want:
                 check(f"{name}: display widths", [str(w) for w in want["widths"]], [row[5] for row in table])
+        if fmt != "csv":
+            check_key_column(name, output, work, [row[2] for row in rows], numeric)
         if want["numeric"] and fmt in ("xlsx", "dta"):
             # The notes merge with a data file's numeric record column.
             import pandas as pd
@@ -569,6 +693,16 @@ def converter_cases(work):
               rows=[["study.rec", "12.05.04 09:41", "17", "F", "one"],
                     ["study.rec", "12.05.04 09:42", "0", "F", "two"],
                     ["study.rec", "12.05.04 09:43", "999999999", "F", "three"]],
+              numeric=True, names=BASE_NAMES, merge=True)),
+        # A study's IDs of 10 digits and more (2^31, an 11-digit person
+        # number, 15 digits) merge with its numeric ID column as they are.
+        ("record numbers of up to 15 digits merge",
+         notes_file(work, "wide.not", [entry("09:41", 2147483648, "one"), entry("09:42", 12345678901, "two"),
+                                        entry("09:43", 999999999999999, "three")]),
+         dict(header=BASE_NAMES,
+              rows=[["study.rec", "12.05.04 09:41", "2147483648", "F", "one"],
+                    ["study.rec", "12.05.04 09:42", "12345678901", "F", "two"],
+                    ["study.rec", "12.05.04 09:43", "999999999999999", "F", "three"]],
               numeric=True, names=BASE_NAMES, merge=True)),
         ("notes over several lines, an empty note, a note of continuation lines only",
          notes_file(work, "lines.not", [b"12.05.04 09:41 Record 1  Field: F : first line", b"second line",
@@ -693,12 +827,39 @@ def check_xlsx_escape(work):
     check("escape: stored text", ["F_x005F_x000D_", "code _x005F_x0041_ and _x005F_x005f_"],
           [sheet["D2"].value, sheet["E2"].value])
     if shutil.which("soffice"):
-        subprocess.run(["soffice", "--headless", "--convert-to",
+        subprocess.run(soffice(work) + ["--convert-to",
                         "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
                         "--outdir", work, output], capture_output=True, timeout=300)
         with open(os.path.join(work, "escape.csv"), newline="", encoding="utf-8") as f:
             shown = list(csv.reader(f))
         check("escape: LibreOffice", ["F_x000D_", "code _x0041_ and _x005f_"], shown[1][3:5])
+
+
+def check_csv_in_spreadsheet(work):
+    """A csv of letters beyond ASCII in every column, imported by LibreOffice
+    as its import dialog takes it (the byte-order mark read as UTF-8,
+    every column as text), shows every cell as written. Headless, its
+    default import ignores the mark, so UTF-8 is named here; the dialog
+    a double-click opens finds it by the mark, as Excel does."""
+    if not shutil.which("soffice"):
+        check("LibreOffice installed (Debian package libreoffice-calc-nogui)", False, in_ci)
+        return
+    notes = os.path.join(work, "letters.not")
+    with open(notes, "wb") as f:
+        f.write("Data entry notes for clinicé.rec\r\n----\r\n"
+                "12.05.04 09:41 Record 1  Field: GRÖSSE : café € äöü ß „zitiert“ œ Š ‰\r\n"
+                "12.05.04 09:42 Record 2  Field: ÉTAT : Ñandú — 1½ °C\r\n".encode("cp1252"))
+    output = os.path.join(work, "letters.csv")
+    check("letters: status", 0, run(["-f", "csv", "-o", output, notes]).returncode)
+    book_dir = os.path.join(work, "book")
+    subprocess.run(soffice(work) + ["--infilter=CSV:44,34,76,1,1/2/2/2/3/2/4/2/5/2", "--convert-to", "xlsx",
+                    "--outdir", book_dir, output], capture_output=True, timeout=300)
+    sheet = openpyxl.load_workbook(os.path.join(book_dir, "letters.xlsx")).active
+    shown = [[cell.value for cell in row] for row in sheet.iter_rows()]
+    check("letters: every cell in LibreOffice", [
+        ["recfile", "time", "record", "field", "note"],
+        ["clinicé.rec", "12.05.04 09:41", "1", "GRÖSSE", "café € äöü ß „zitiert“ œ Š ‰"],
+        ["clinicé.rec", "12.05.04 09:42", "2", "ÉTAT", "Ñandú — 1½ °C"]], shown)
 
 
 R_READERS = {
@@ -719,7 +880,8 @@ def check_r_merge(name, notes, hand):
     try:
         output = os.path.join(work, f"out.{fmt}")
         run(["-f", fmt, "-o", output, notes])
-        numbers = ", ".join(f"{int(r[2])}L" for r in hand["rows"])
+        # Doubles, as R holds an ID beyond 2^31 - 1.
+        numbers = ", ".join(f"{int(r[2])}" for r in hand["rows"])
         script = (f'if (!requireNamespace("haven", quietly = TRUE) || !requireNamespace("readxl", quietly = TRUE) '
                   f'|| !requireNamespace("dplyr", quietly = TRUE)) '
                   f'quit(status = 77)\npath <- "{output}"\nnotes <- {R_READERS[fmt]}\n'
@@ -747,6 +909,8 @@ if not rows_mode:
             check_r_merge(case_name, notes, hand)
         if fmt == "xlsx":
             check_xlsx_escape(cases_work)
+        if fmt == "csv":
+            check_csv_in_spreadsheet(cases_work)
         if fmt == "sav":
             # Just over ReadStat's bound, and (with QUENTRA_SLOW_TESTS=1:
             # PSPP takes some seven minutes and 2 GB for it) the longest

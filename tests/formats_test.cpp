@@ -233,18 +233,54 @@ TEST(VariableNamesTest, KeyAndContinuationNamesNeverCollide) {
     }
 }
 
-TEST(IsPlainNumberTest, ZeroOrUpToNineDigitsWithoutLeadingZero) {
+// The record or key values at the edges: a number is "0" or up to 15
+// digits without a leading zero, "-" before them or not; anything else
+// keeps the column text, for the reason the notice gives.
+TEST(WhyNotNumberTest, UpToFifteenDigitsWithoutLeadingZero) {
     struct Case {
         std::string value;
-        bool plain;
+        const char *why; // nullptr: a number
     } cases[] = {
-        {"0", true},           {"1", true},         {"17", true},  {"999999999", true}, {"123456789", true},
-        {"1000000000", false}, {"007", false},      {"00", false}, {"", false},         {"-1", false},
-        {"+1", false},         {"1.0", false},      {" 1", false}, {"1 ", false},       {"1e3", false},
-        {"NA", false},         {"\xD9\xA1", false}, // ARABIC-INDIC DIGIT ONE
+        {"0", nullptr},
+        {"1", nullptr},
+        {"17", nullptr},
+        {"999999999", nullptr},       // 9 digits
+        {"1000000000", nullptr},      // 10 digits
+        {"2147483648", nullptr},      // 2^31
+        {"4294967296", nullptr},      // 2^32
+        {"12345678901", nullptr},     // an 11-digit person number
+        {"999999999999999", nullptr}, // 15 digits
+        {"-1", nullptr},
+        {"-999999999999999", nullptr},
+        {"1000000000000000", "has more than 15 digits"}, // 16 digits
+        {"9007199254740992", "has more than 15 digits"}, // 2^53
+        {"1234567890123456789", "has more than 15 digits"},
+        {"-1000000000000000", "has more than 15 digits"},
+        {"007", "has a leading zero"},
+        {"00", "has a leading zero"},
+        {"0000000000000000001", "has a leading zero"},
+        {"-07", "has a leading zero"},
+        {"-0", "is zero with a sign"},
+        {"+1", "has a plus sign"},
+        {"+0", "has a plus sign"},
+        {"", "is empty"},
+        {"-", "is not a whole number"},
+        {"+", "is not a whole number"},
+        {"1.0", "is not a whole number"},
+        {"1.10", "is not a whole number"},
+        {" 1", "is not a whole number"},
+        {"1 ", "is not a whole number"},
+        {"1e3", "is not a whole number"},
+        {"--1", "is not a whole number"},
+        {"NA", "is not a whole number"},
+        {"A1", "is not a whole number"},
+        {"\xD9\xA1", "is not a whole number"}, // ARABIC-INDIC DIGIT ONE
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(c.plain, IsPlainNumber(c.value)) << c.value;
+    for (const Case &c : cases) {
+        const char *why = WhyNotNumber(c.value);
+        EXPECT_EQ(std::string(c.why ? c.why : "(a number)"), std::string(why ? why : "(a number)"))
+            << c.value;
+    }
 }
 
 TEST(XlsxEscapeTest, UnderscoreStartingAnEscapeIsEscaped) {
@@ -412,7 +448,8 @@ TEST(WriteRowsTest, CsvTakesTheColumnsAsGiven) {
     FormatReport report = WriteRows(OutputFormat::Csv, CodePage::Windows1252(), rows, memory, "out.csv");
     EXPECT_EQ("out.csv", memory.opened);
     EXPECT_TRUE(memory.closed);
-    EXPECT_EQ("\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n"
+    EXPECT_EQ("\xEF\xBB\xBF"
+              "\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n"
               "\"clinic\t.rec\",\"12.05.04\t09:41\",\"1\t7\",\"AG\tE\",\"said \"\"hi\"\"\tthen\"\r\n"
               "\"st\xC3\xBC.rec\",\"\",\"007\",\"F\",\"nul\xEF\xBF\xBD\"\r\n",
               memory.bytes_);
@@ -431,9 +468,10 @@ TEST(WriteRowsTest, CsvLongNoteWhole) {
     TestRows rows({"recfile", "time", "record", "field", "note"}, {{"a.rec", "t", "1", "F", note}});
     Memory memory;
     WriteRows(OutputFormat::Csv, CodePage::Windows1252(), rows, memory, "out.csv");
-    EXPECT_EQ("\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n\"a.rec\",\"t\",\"1\",\"F\",\"" +
-                  quoted + "\"\r\n",
-              memory.bytes_);
+    EXPECT_EQ(
+        "\xEF\xBB\xBF\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n\"a.rec\",\"t\",\"1\",\"F\",\"" +
+            quoted + "\"\r\n",
+        memory.bytes_);
 }
 
 TEST(WriteRowsTest, TsvIsNotATableFormat) {

@@ -52,7 +52,7 @@ TEST(TableConversion, OneHeaderRowAndEveryFilesRowsInOrder) {
          "ward.rec\t12.05.04 11:00\t3\tAGE\tunknown; \r\n"
          "ward.rec\t12.05.04 11:05\t17\tAGE\tagain; \r\n"},
         {formats::OutputFormat::Csv,
-         "\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n"
+         "\xEF\xBB\xBF\"recfile\",\"time\",\"record\",\"field\",\"note\"\r\n"
          "\"clinic.rec\",\"12.05.04 09:41\",\"17\",\"WEIGHT\",\"estimated\nvalue from "
          "the card\"\r\n"
          "\"clinic.rec\",\"12.05.04 09:50\",\"5\",\"AGE\",\"asked twice\"\r\n"

@@ -6,10 +6,12 @@
 // Usage: write-rows FORMAT CODEPAGE ROWS OUTPUT
 // ROWS: "record" or "key", LF, then the header and every row as five cells,
 // each written as its length in bytes, ":", and its bytes.
-// Prints "replaced N continued M".
+// Prints "replaced N continued M", then each notice the converter would
+// give after "notice: ".
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/rows.h"
+#include "conversion/messages.h"
 #include "conversion/replacing_output.h"
 
 #include <cstdio>
@@ -76,6 +78,8 @@ int main(int argc, char **argv) {
         quentra::formats::FormatReport report =
             quentra::formats::WriteRows(*format, codePage, rows, output, argv[4]);
         std::printf("replaced %zu continued %zu\n", report.replaced, report.continuedNotes);
+        for (const std::string &notice : quentra::ConversionNotices(*format, report, true))
+            std::printf("notice: %s\n", notice.c_str());
     } catch (const std::exception &failure) {
         std::fprintf(stderr, "write-rows: %s\n", failure.what());
         return 1;

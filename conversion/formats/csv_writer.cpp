@@ -8,6 +8,8 @@ namespace formats {
 
 namespace {
 
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
 // A csv field's text inside its quotes: a quote is doubled. Every field is
 // quoted.
 void AppendCsvQuoted(std::string &out, std::string_view utf8) {
@@ -38,6 +40,10 @@ FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &
         buffer.Put("\r\n");
     };
     sink.Open(outputFileName);
+    // A byte-order mark first, as Excel's own "CSV UTF-8" and readr's
+    // write_excel_csv write it: without one, a spreadsheet opening the file
+    // by a double-click reads it in the ANSI code page.
+    buffer.Put(kUtf8ByteOrderMark);
     // The header's names for the report, by a decoder of their own: the
     // header's characters are counted once, as it is written.
     std::vector<std::string> columns;

@@ -70,6 +70,13 @@ struct FormatReport {
     std::vector<std::string> columns;
     // The record or key column was written as numbers.
     bool numericKey = false;
+    // Else, in a format with numbers (xlsx, dta, sav): whether records are
+    // identified by number, the first value that is no number, as written
+    // (decoded), and why not (formats::WhyNotNumber); a null reason in csv
+    // and for a numeric column.
+    bool recordMode = true;
+    std::string textKeyValue;
+    const char *textKeyReason = nullptr;
 };
 
 // Writes csv, xlsx, dta or sav (never tsv: tab-delimited text is the run's

@@ -224,8 +224,11 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
         const std::size_t characters = std::max<std::size_t>(plan.maxCharacters[column], 1);
         std::string label = plan.Label(column);
         if (column == keyColumn && plan.numericKey) {
+            // A double holds every number of up to 15 digits exactly (a
+            // 32-bit integer only up to 2147483647); shown as wide as the
+            // longest, sign included, with no decimals.
             variables[column] =
-                readstat_add_variable(writer.get(), names[column].c_str(), READSTAT_TYPE_INT32, 0);
+                readstat_add_variable(writer.get(), names[column].c_str(), READSTAT_TYPE_DOUBLE, 0);
             std::string digits = std::to_string(characters);
             readstat_variable_set_format(
                 variables[column],
@@ -262,9 +265,9 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
     std::string cell;
     auto insert = [&](std::size_t column, std::string_view value) {
         if (column == keyColumn && plan.numericKey) {
-            Check(readstat_insert_int32_value(writer.get(), variables[column],
-                                              static_cast<int32_t>(std::stol(std::string(value)))),
-                  output, format);
+            Check(
+                readstat_insert_double_value(writer.get(), variables[column], std::stod(std::string(value))),
+                output, format);
             return;
         }
         cell.assign(value);

@@ -160,11 +160,24 @@ std::string KeyVariableName(std::string_view header, const NameRules &rules,
     return unique;
 }
 
-bool IsPlainNumber(std::string_view value) {
-    if (value == "0")
-        return true;
-    return !value.empty() && value.size() <= 9 && value[0] >= '1' && value[0] <= '9' &&
-           value.find_first_not_of("0123456789") == std::string_view::npos;
+const char *WhyNotNumber(std::string_view value) {
+    if (value.empty())
+        return "is empty";
+    const bool sign = value[0] == '-' || value[0] == '+';
+    const std::string_view digits = value.substr(sign ? 1 : 0);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return "is not a whole number";
+    // A "+" and a "-0" would not be written again: the number is 5 or 0.
+    if (value[0] == '+')
+        return "has a plus sign";
+    if (sign && digits == "0")
+        return "is zero with a sign";
+    if (digits[0] == '0' && digits.size() > 1)
+        return "has a leading zero";
+    if (digits.size() > kMaxNumberDigits)
+        return "has more than 15 digits";
+    static_assert(kMaxNumberDigits == 15, "the reason names the limit");
+    return nullptr;
 }
 
 namespace {

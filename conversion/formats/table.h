@@ -71,11 +71,19 @@ std::string KeyVariableName(std::string_view header, const NameRules &rules,
 std::vector<std::string> SavDictionaryNames(const std::vector<std::string> &names,
                                             const std::vector<std::size_t> &bytes);
 
-// True for "0" and for 1 to 9 digits without a leading zero: the values
-// that keep their meaning as an integer. A record or key column whose
-// every value is one is written as numbers, so that it merges with the
-// data file's numeric column.
-bool IsPlainNumber(std::string_view value);
+// The longest record number or key value written as a number: every
+// whole number of up to 15 digits is a double exactly, and readers show it
+// with all its digits; beyond, some are not (2^53 + 1).
+constexpr std::size_t kMaxNumberDigits = 15;
+
+// Why a record or key value keeps its column text: nothing (a null
+// pointer) for "0" and for 1 to 15 digits without a leading zero, with a
+// "-" before them or not, the values that keep their meaning as a number
+// and are shown again as written; else the reason, said after the value
+// ("has a leading zero"). A record or key column whose every value is such
+// a number is written as numbers, so that it merges with the data file's
+// numeric column.
+const char *WhyNotNumber(std::string_view value);
 
 // What bounds one cell of a format.
 enum class CellLimit {

@@ -112,8 +112,12 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
         [&](const RowCells &cells) {
             ++rowNumber;
             std::size_t pieces = row.Decode(cells, [&](std::size_t column, std::string_view text) {
-                if (column == 2 && plan.numericKey && !IsPlainNumber(text))
-                    plan.numericKey = false;
+                if (column == 2 && plan.numericKey)
+                    if (const char *why = WhyNotNumber(text)) {
+                        plan.numericKey = false;
+                        plan.textKeyValue.assign(text);
+                        plan.textKeyReason = why;
+                    }
                 if (column + 1 < kColumns)
                     longest[column] = std::max(longest[column], CellSize(text, limit));
                 if (column >= plan.maxBytes.size()) {
@@ -172,6 +176,9 @@ FormatReport PlanReport(const TablePlan &plan, const RowDecoder &row, std::vecto
     report.continuedExample = plan.continuedExample;
     report.columns = std::move(columns);
     report.numericKey = plan.numericKey;
+    report.recordMode = plan.recordMode;
+    report.textKeyValue = plan.textKeyValue;
+    report.textKeyReason = plan.textKeyReason;
     return report;
 }
 

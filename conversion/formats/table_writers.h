@@ -50,7 +50,7 @@ struct TablePlan {
     std::array<std::string, kColumns> header; // decoded
     bool recordMode = true;
     std::size_t rows = 0;
-    bool numericKey = true;          // every record or key value a plain number
+    bool numericKey = true;          // every record or key value a number (WhyNotNumber)
     std::size_t continuations = 0;   // note columns after the first
     std::size_t continuedNotes = 0;  // notes that needed them
     std::size_t continuedRow = 0;    // the first of them, from 1
@@ -58,6 +58,10 @@ struct TablePlan {
     std::size_t headerReplaced = 0;  // characters of the header written as U+FFFD
     std::size_t headerUndefined = 0; // bytes of the header the code page does not define
     char headingLetter = 'n';        // of the continuation columns' headings (xlsx)
+    // Where the record or key column is text: its first value that is no
+    // number, and why not.
+    std::string textKeyValue;
+    const char *textKeyReason = nullptr;
     // Per column of the output, the header not counted: the longest cell
     // in bytes and in characters.
     std::vector<std::size_t> maxBytes, maxCharacters;

@@ -196,7 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     switch (format) {
     case OutputFormat::Csv: {
         std::vector<std::vector<std::string>> records;
-        Check(ReadCsv(output.bytes, records), "the csv is a csv with every field quoted");
+        const std::string mark = "\xEF\xBB\xBF";
+        Check(output.bytes.compare(0, mark.size(), mark) == 0, "the csv begins with a UTF-8 byte-order mark");
+        Check(ReadCsv(output.bytes.substr(mark.size()), records), "the csv is a csv with every field quoted");
         Check(records.size() == expected.rows.size() + 1, "the csv holds the header and every row");
         Check(records[0] == Decoded(codePage, expected.header), "the csv's header is the columns' names");
         for (std::size_t i = 0; i < expected.rows.size(); ++i) {
