@@ -283,6 +283,17 @@ TEST(CellDecoderTest, FirstUndefinedIsTheFirstMet) {
     EXPECT_EQ(4u, decoder.Undefined());
 }
 
+// The example of a cell is the cell as decoded: a doubled quote once.
+TEST(CellDecoderTest, ExamplesAreTheCellsAsDecoded) {
+    CellDecoder decoder(CodePage::Windows1252(), CellDecoder::Holds::AllButNul, '"');
+    std::vector<char> room(decoder.MaxBytes(11));
+    std::string_view cell = std::string_view("say \"x\" \x81\0!", 11);
+    char *end = decoder.Write(room.data(), cell);
+    EXPECT_EQ(std::string("say \"\"x\"\" \xC2\x81\xEF\xBF\xBD!"), std::string(room.data(), end));
+    EXPECT_EQ("say \"x\" \xC2\x81\xEF\xBF\xBD!", decoder.UndefinedExample());
+    EXPECT_EQ("say \"x\" \xC2\x81\xEF\xBF\xBD!", decoder.ReplacedExample());
+}
+
 } // namespace
 } // namespace formats
 } // namespace quentra

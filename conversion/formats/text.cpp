@@ -289,7 +289,8 @@ void CellDecoder::Append(std::string &out, std::string_view bytes) {
         char *end = utf8Page_ ? WriteUtf8Page(&out[from], bytes) : WriteTable(&out[from], bytes);
         out.resize(static_cast<std::size_t>(end - out.data()));
     }
-    NoteExamples(std::string_view(out).substr(from), replacedBefore, undefinedBefore);
+    if (FirstMet(replacedBefore, undefinedBefore))
+        NoteExamples(std::string_view(out).substr(from), replacedBefore, undefinedBefore);
 }
 
 char *CellDecoder::Write(char *out, std::string_view bytes) {
@@ -297,7 +298,9 @@ char *CellDecoder::Write(char *out, std::string_view bytes) {
         throw std::logic_error("a cell of a system code page written in place");
     const std::size_t replacedBefore = replaced_, undefinedBefore = undefined_;
     char *end = utf8Page_ ? WriteUtf8Page(out, bytes) : WriteTable(out, bytes);
-    NoteExamples(std::string_view(out, static_cast<std::size_t>(end - out)), replacedBefore, undefinedBefore);
+    if (FirstMet(replacedBefore, undefinedBefore))
+        NoteExamples(std::string_view(out, static_cast<std::size_t>(end - out)), replacedBefore,
+                     undefinedBefore);
     return end;
 }
 
@@ -305,8 +308,6 @@ void CellDecoder::NoteExamples(std::string_view written, std::size_t replacedBef
                                std::size_t undefinedBefore) {
     const bool replacedFirst = replacedBefore == 0 && replaced_ > 0;
     const bool undefinedFirst = undefinedBefore == 0 && undefined_ > 0;
-    if (!replacedFirst && !undefinedFirst)
-        return;
     // The cell as decoded, its doubled bytes once.
     std::string text;
     for (std::size_t i = 0; i < written.size(); ++i) {

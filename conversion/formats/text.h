@@ -143,6 +143,9 @@ class CellDecoder {
     // Keeps the examples of the first cell with a character replaced or
     // an undefined byte: `written`, with the counts before it.
     void NoteExamples(std::string_view written, std::size_t replacedBefore, std::size_t undefinedBefore);
+    bool FirstMet(std::size_t replacedBefore, std::size_t undefinedBefore) const {
+        return (replacedBefore == 0 && replaced_ > 0) || (undefinedBefore == 0 && undefined_ > 0);
+    }
     void AppendCodePoints(std::string &out);
     char *WriteCodePoint(char *out, char32_t c);
     // The length of the run from the start of `bytes` of ASCII bytes that
