@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // csv, a row at a time: each cell decoded straight into the output's
 // buffer, a quote inside it doubled, every field quoted, each row ended by
-// CR LF. It needs no pass ahead: the rows are read back once.
+// CR LF, after a byte-order mark. It needs no pass ahead: the rows are
+// read back once.
 #pragma once
 
 #include "conversion/formats/output_formats.h"
