@@ -10,6 +10,9 @@
 //       alternating record numbers taking turns between two values
 //       longline    one entry line as long as the whole file
 //       random      random bytes after a valid header and first entry
+//       mixed       ordinary notes of several fields and lengths, some
+//                   with letters above 127 (Windows-1252), quotes and
+//                   continuation lines
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +64,28 @@ int main(int argc, char **argv) {
                           "child asleep\r\n",
                           day, minute, n, n % 3000 + 100);
             put(line);
+        } else if (mode == "mixed") {
+            static const char *const fields[] = {"WEIGHT", "HEIGHT", "BP_SYS",
+                                                 "VISIT",  "SMOKER", "DIAGNOSIS"};
+            static const char *const notes[] = {
+                "scale broken, estimated from card",
+                "mother says the child was weighed at home",
+                "re-measured after the visit: \"too low\" first time",
+                "patient r\xE9"
+                "f\xE9"
+                "r\xE9 par le m\xE9"
+                "decin, \xFC"
+                "berwiesen",
+                "not measured",
+                "value checked against the clinic's register, book 4, page 17, entries of the morning round",
+            };
+            std::snprintf(line, sizeof line, "%02d.05.04 09:%02d Record %llu  Field: %s : %s %llu\r\n", day,
+                          minute, n % 20000 + 1, fields[n % 6], notes[(n * 7) % 6], n);
+            put(line);
+            if (n % 3 == 0)
+                put("value taken from the clinic card, checked twice\r\n");
+            if (n % 11 == 0)
+                put("second line: the nurse's initials are illegible\r\n");
         } else if (mode == "long") {
             std::snprintf(line, sizeof line, "%02d.05.04 09:%02d Record %llu  Field: HISTORY : long note\r\n",
                           day, minute, n);

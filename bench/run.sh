@@ -6,7 +6,14 @@
 #    side in one hyperfine run, the medians compared;
 #  - memory: the peak resident memory (/usr/bin/time) of the tab-delimited
 #    conversion, and of csv, xlsx, dta and sav, on the same file size and,
-#    with --1gb, on a notes file of 1 GB as well.
+#    with --1gb, on a notes file of 1 GB as well;
+#  - the table formats' time: each format and the tab-delimited conversion
+#    side by side in one hyperfine run on ordinary mixed notes (`mixed`),
+#    pinned to two processors (taskset -c 0,1), xlsx on the first 100 MB
+#    (the whole file has more rows than a sheet holds), against the goals
+#    of 1.5 x tsv for csv, 2 x for dta and sav, 5 x for xlsx; and what
+#    ReadStat and libxlsxwriter cost alone, fed prepared cells of as many
+#    rows (bench/library_alone.cpp).
 # The time goals, by the shape of the notes: 1.3 x cat for ordinary notes
 # (record, key) and for random bytes (random); 1.5 x for notes taking turns
 # between two records (alternating) and for the long-note shapes (long,
@@ -41,6 +48,7 @@ scripts/install-deps.sh hyperfine time
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENTRA_GUI=OFF -DQUENTRA_TESTS=OFF \
     -DQUENTRA_BENCH=ON >/dev/null
 cmake --build build-bench -j2 --target quentra-convert generate-notes >/dev/null
+cmake --build build-bench -j2 --target library-alone >/dev/null 2>&1 || true
 convert=build-bench/cli/quentra-convert
 work=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$work"
@@ -129,4 +137,51 @@ for size in "${sizes[@]}"; do
         for line in "${refused[@]}"; do printf '    %s\n' "$line"; done
         rm -f "$notes"
     done
+done
+
+# The table formats against the tab-delimited conversion of the same file.
+[ ${#formats[@]} -gt 0 ] || exit 0
+format_goal() {
+    case "$1" in
+    csv) echo 1.5 ;;
+    dta | sav) echo 2.0 ;;
+    xlsx) echo 5.0 ;;
+    esac
+}
+pin=(taskset -c 0,1)
+command -v taskset >/dev/null || pin=()
+echo
+echo "Time: each table format against tsv, medians of $runs runs, ${pin[*]:-unpinned}, mixed notes"
+printf '%-6s %8s %7s %7s %6s %5s %4s' format "notes MB" "tsv s" "fmt s" "x tsv" goal ok
+[ -n "$baseline" ] && printf ' %7s %6s' "old s" "x tsv"
+printf ' %8s\n' "library"
+mixed="$work/mixed.not"
+build-bench/bench/generate-notes mixed "$megabytes" "$mixed"
+head -c 100000000 "$mixed" >"$work/mixed100.not"
+for format in "${formats[@]}"; do
+    notes=$mixed
+    [ "$format" = xlsx ] && notes=$work/mixed100.not
+    hyperfine --warmup 1 --runs "$runs" --export-csv "$work/f.csv" \
+        --prepare "rm -f $(q "$work/out.txt") $(q "$work/out.$format") $(q "$work/old.$format")" \
+        "${pin[*]} $(q "$convert") -o $(q "$work/out.txt") $(q "$notes")" \
+        "${pin[*]} $(q "$convert") -f $format -o $(q "$work/out.$format") $(q "$notes")" \
+        ${baseline:+"${pin[*]} $(q "$baseline") -f $format -o $(q "$work/old.$format") $(q "$notes")"} >/dev/null 2>&1
+    # The median is the fifth field from the end: the commands hold commas.
+    read -r tsv_s format_s old_s < <(awk -F, 'NR > 1 { m[NR] = $(NF - 4) } END { print m[2], m[3], m[4] }' "$work/f.csv")
+    # The library alone, fed as many prepared rows as the file has notes.
+    library=""
+    if [ "$format" != csv ] && [ -x build-bench/bench/library-alone ]; then
+        rows=$(grep -ac '^[0-9][0-9]\.[0-9][0-9]\.[0-9][0-9] ' "$notes" || true)
+        start=$(date +%s.%N)
+        "${pin[@]}" build-bench/bench/library-alone "$format" "$rows" "$work/alone.$format"
+        library=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.3f s", e - s }')
+        rm -f "$work/alone.$format"
+    fi
+    in_mb=$(awk -v b="$(stat -c %s "$notes")" 'BEGIN{printf "%.0f", b/1e6}')
+    awk -v f="$format" -v i="$in_mb" -v t="$tsv_s" -v q="$format_s" -v o="${old_s:-}" -v g="$(format_goal "$format")" \
+        -v l="$library" 'BEGIN{
+        printf "%-6s %8s %7.3f %7.3f %6.2f %5.1f %4s", f, i, t, q, q / t, g, q / t <= g ? "yes" : "NO"
+        if (o != "") printf " %7.3f %6.2f", o, o / t
+        printf " %8s\n", l }'
+    rm -f "$work/out.txt" "$work/out.$format" "$work/old.$format"
 done

@@ -47,6 +47,16 @@ std::string LineOf(const StopText &text) {
 
 // A description of the characters a format cannot hold, for the notice
 // that reports them.
+// The first byte of the notes file that stood for itself, as the notice's
+// example: " (0xC3 as U+00C3)"; nothing where none is known.
+std::string ExampleOfByte(int byte) {
+    if (byte < 0 || byte > 0xFF)
+        return std::string();
+    const char digits[] = "0123456789ABCDEF";
+    const std::string hex = {digits[byte >> 4], digits[byte & 0xF]};
+    return " (0x" + hex + " as U+00" + hex + ")";
+}
+
 const char *Unholdable(formats::OutputFormat format) {
     return format == formats::OutputFormat::Xlsx ? "NUL and control characters" : "NUL";
 }
@@ -121,7 +131,8 @@ std::vector<std::string> ConversionNotices(formats::OutputFormat format, const f
     if (report.undefined > 0)
         notices.push_back(std::to_string(report.undefined) + (report.undefined == 1 ? " byte" : " bytes") +
                           " that " + report.codePage +
-                          " does not define written as the character of the same number (0x81 as U+0081)");
+                          " does not define written as the character of the same number" +
+                          ExampleOfByte(report.firstUndefined));
     if (report.continuedNotes > 0)
         notices.push_back(std::to_string(report.continuedNotes) +
                           (report.continuedNotes == 1 ? " note" : " notes") +

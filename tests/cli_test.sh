@@ -104,25 +104,30 @@ for name in CP037 IBM1047 UTF-16 ISO-2022-JP SHIFT_JIS; do
 done
 
 # Bytes the code page does not define, lead bytes without their trail byte
-# and invalid UTF-8: counted (by hand here) and told in one line.
+# and invalid UTF-8: counted (by hand here) and told in one line, with the
+# first of them in the file as the example.
 undefined_cases=(
-    "Windows-1252|||a\x81b\x8d\x90|3"
-    "cp1250|-e|cp1250|\x81\x83\x8a|2"
-    "UTF-8|-e|UTF-8|caf\xe9 \xc3\xa9 \xe2\x82|3"
-    "cp932|-e|cp932|\x82=1 \x82\xa0|1"
-    "ISO-8859-1|-e|ISO-8859-1|\x81\x9f|0"
+    "Windows-1252|||a\x81b\x8d\x90|3 bytes that Windows-1252 does not define written as the character of the same number (0x81 as U+0081)"
+    "Windows-1252|||caf\xe9 \x9d\x81|2 bytes that Windows-1252 does not define written as the character of the same number (0x9D as U+009D)"
+    "cp1250|-e|cp1250|\x81\x83\x8a|2 bytes that cp1250 does not define written as the character of the same number (0x81 as U+0081)"
+    "cp1250|-e|cp1250|\x8a\x83\x81|2 bytes that cp1250 does not define written as the character of the same number (0x83 as U+0083)"
+    "UTF-8|-e|UTF-8|caf\xe9 \xc3\xa9 \xe2\x82|3 bytes that UTF-8 does not define written as the character of the same number (0xE9 as U+00E9)"
+    "UTF-8|-e|UTF-8|ok \xc3\xa9 \xc3\xf0\x9f\x98\xed\xa0\x80\xff\xfe|9 bytes that UTF-8 does not define written as the character of the same number (0xC3 as U+00C3)"
+    "cp932|-e|cp932|\x82=1 \x82\xa0|1 byte that cp932 does not define written as the character of the same number (0x82 as U+0082)"
+    "cp936|-e|cp936|\xc4\xe3 \x80 \x81 \x82|2 bytes that cp936 does not define written as the character of the same number (0x81 as U+0081)"
+    "ISO-8859-1|-e|ISO-8859-1|\x81\x9f|"
 )
 for entry in "${undefined_cases[@]}"; do
-    IFS='|' read -r page option value bytes count <<<"$entry"
+    IFS='|' read -r page option value bytes line <<<"$entry"
     printf "Data entry notes for u.rec\r\n--\r\n12.05.04 09:41 Record 1  Field: F : $bytes\r\n" >"$work/u.not"
     argv=(-f csv -o "$work/u.csv")
     [ -n "$option" ] && argv+=("$option" "$value")
     LC_ALL=C.UTF-8 run "${argv[@]}" "$work/u.not"
-    check "undefined bytes in $page: status" 0 "$status"
+    check "undefined bytes in $page ($bytes): status" 0 "$status"
     said=""
-    [ "$count" -gt 0 ] && said="quentra-convert: $work/u.csv: $count byte$([ "$count" -gt 1 ] && echo s) that $page does not define written as the character of the same number (0x81 as U+0081)"
+    [ -n "$line" ] && said="quentra-convert: $work/u.csv: $line"
     [ -z "$option" ] && said+="${said:+$'\n'}quentra-convert: $work/u.csv: bytes above 127 read in code page $page, the default here (-e names another)"
-    check "undefined bytes in $page: told" "$said" "$(cat "$work/stderr")"
+    check "undefined bytes in $page ($bytes): told" "$said" "$(cat "$work/stderr")"
 done
 
 # Memory running out while a format is written (dta decodes each strL

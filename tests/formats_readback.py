@@ -53,10 +53,14 @@ def skip(why):
 # value, as Windows decodes them.
 codecs.register_error("same_value", lambda e: ("".join(chr(b) for b in e.object[e.start:e.end]), e.end))
 undefined_bytes = [0]
+# The first of them in the text, as the notice's example.
+first_undefined = [None]
 
 
 def count_same_value(e):
     undefined_bytes[0] += e.end - e.start
+    if first_undefined[0] is None:
+        first_undefined[0] = e.object[e.start]
     return codecs.lookup_error("same_value")(e)
 
 
@@ -162,8 +166,9 @@ def replaced_count(tsv_bytes, encoding):
 def undefined_count(tsv_bytes, encoding):
     """Bytes Python's codec finds undefined in the code page."""
     undefined_bytes[0] = 0
+    first_undefined[0] = None
     tsv_bytes.decode(encoding, "count_same_value")
-    return undefined_bytes[0]
+    return undefined_bytes[0], first_undefined[0]
 
 
 def run(args, stdin=None, locale="C.UTF-8"):
@@ -258,11 +263,11 @@ def check_format(name, notes, encoding, extra_args, hand=None, locale="C.UTF-8",
         if replaced:
             report.append(f"{replaced} character{'s' if replaced != 1 else ''} that {fmt} cannot hold "
                           f"({'NUL and control characters' if fmt == 'xlsx' else 'NUL'}) written as U+FFFD")
-        undefined = undefined_count(tsv_bytes, encoding)
+        undefined, first = undefined_count(tsv_bytes, encoding)
         if undefined:
             page = extra_args[-1] if "--encoding" in extra_args else (default_page or "Windows-1252")
             report.append(f"{undefined} byte{'s' if undefined != 1 else ''} that {page} "
-                          "does not define written as the character of the same number (0x81 as U+0081)")
+                          f"does not define written as the character of the same number (0x{first:02X} as U+{first:04X})")
         if hand and hand.get(fmt + "_continued"):
             count = hand[fmt + "_continued"]
             report.append(f"{count} note{'s' if count != 1 else ''} longer than one cell "

@@ -47,6 +47,8 @@ class FormatFailure : public std::runtime_error {
 struct FormatReport {
     std::size_t replaced = 0;
     std::size_t undefined = 0;
+    // The value of the first of those bytes in the notes file, -1 for none.
+    int firstUndefined = -1;
     std::size_t continuedNotes = 0;
     // The name of the code page the notes were read in.
     std::string codePage;

@@ -15,8 +15,8 @@ namespace {
 // How much of a note is decoded at a time.
 constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
 
-// Where the slice from `at` ends: after the first byte below 0x40 but a
-// digit from kSliceBytes on, or at the end.
+} // namespace
+
 std::size_t SliceEnd(std::string_view bytes, std::size_t at) {
     if (bytes.size() - at <= kSliceBytes)
         return bytes.size();
@@ -28,28 +28,28 @@ std::size_t SliceEnd(std::string_view bytes, std::size_t at) {
     return bytes.size();
 }
 
-} // namespace
-
-void RowDecoder::Slices(std::string_view bytes, const std::function<void(std::string_view)> &onSlice) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t end = SliceEnd(bytes, at);
-        text_.clear();
-        decoder_.Append(text_, bytes.substr(at, end - at));
-        onSlice(text_);
-        at = end;
-    }
-}
-
 std::size_t RowDecoder::Decode(const RowCells &row, const OnCell &onCell) {
+    // A cell of plain ASCII is its own UTF-8: it is handed on where it
+    // lies, neither decoded nor copied.
     for (std::size_t column = 0; column + 1 < kColumns; ++column) {
+        if (decoder_.DecodesToItself(row[column])) {
+            onCell(column, row[column]);
+            continue;
+        }
         text_.clear();
         decoder_.Append(text_, row[column]);
         onCell(column, text_);
     }
-    // The note: every piece but the last that the text so far gives is
-    // whole; the last goes on with the next slice.
     std::string_view note = row[kColumns - 1];
     std::size_t count = 0;
+    if (note.size() <= kSliceBytes && decoder_.DecodesToItself(note)) {
+        SplitNote(note, limit_, pieces_);
+        for (std::string_view piece : pieces_)
+            onCell(kColumns - 1 + count++, piece);
+        return count;
+    }
+    // The note: every piece but the last that the text so far gives is
+    // whole; the last goes on with the next slice.
     text_.clear();
     for (std::size_t at = 0;;) {
         std::size_t end = SliceEnd(note, at);
@@ -101,6 +101,7 @@ TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::H
         headerDecoder.Append(plan.header[column], header[column]);
     plan.headerReplaced = headerDecoder.Replaced();
     plan.headerUndefined = headerDecoder.Undefined();
+    plan.headerFirstUndefined = headerDecoder.FirstUndefined();
     RowDecoder row(codePage, holds, limit);
     std::size_t longestNote = 0;
     std::size_t longestPieces = 1;
@@ -169,6 +170,7 @@ FormatReport PlanReport(const TablePlan &plan, const RowDecoder &row, std::vecto
     FormatReport report;
     report.replaced = plan.headerReplaced + row.Replaced();
     report.undefined = plan.headerUndefined + row.Undefined();
+    report.firstUndefined = plan.headerFirstUndefined >= 0 ? plan.headerFirstUndefined : row.FirstUndefined();
     report.continuedNotes = plan.continuedNotes;
     report.replacedExample = row.Decoder().ReplacedExample();
     report.undefinedExample = row.Decoder().UndefinedExample();

@@ -9,6 +9,7 @@
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/output_writer.h"
 #include "conversion/formats/rows.h"
+#include "conversion/formats/sink_buffer.h"
 #include "conversion/formats/table.h"
 
 #include <array>
@@ -25,6 +26,10 @@ namespace formats {
 // page taken such a byte is a character of its own, and no "_xHHHH_"
 // holds one), so that a note of any length costs no more memory than a
 // slice and a piece.
+// Where the slice of a cell from `at` ends: after the first byte below
+// 0x40 but a digit from a megabyte on, or at the end.
+std::size_t SliceEnd(std::string_view bytes, std::size_t at);
+
 class RowDecoder {
   public:
     using OnCell = std::function<void(std::size_t column, std::string_view text)>;
@@ -32,10 +37,9 @@ class RowDecoder {
     // Calls onCell for columns 0 to 3, then for the note's pieces as
     // columns 4, 5... in order; returns the number of pieces (at least 1).
     std::size_t Decode(const RowCells &row, const OnCell &onCell);
-    // Decodes one cell a slice at a time.
-    void Slices(std::string_view bytes, const std::function<void(std::string_view)> &onSlice);
     std::size_t Replaced() const { return decoder_.Replaced(); }
     std::size_t Undefined() const { return decoder_.Undefined(); }
+    int FirstUndefined() const { return decoder_.FirstUndefined(); }
     const CellDecoder &Decoder() const { return decoder_; }
 
   private:
@@ -57,6 +61,7 @@ struct TablePlan {
     std::string continuedExample;    // its start (ExampleText)
     std::size_t headerReplaced = 0;  // characters of the header written as U+FFFD
     std::size_t headerUndefined = 0; // bytes of the header the code page does not define
+    int headerFirstUndefined = -1;   // the first of them
     char headingLetter = 'n';        // of the continuation columns' headings (xlsx)
     // Where the record or key column is text: its first value that is no
     // number, and why not.
@@ -88,26 +93,6 @@ std::vector<std::string> VariableNames(const TablePlan &plan, const NameRules &r
 // The report of a table written by a plan: what `row` (the writing pass's
 // decoder) met, and the columns of these names.
 FormatReport PlanReport(const TablePlan &plan, const RowDecoder &row, std::vector<std::string> columns);
-
-// Gathers small writes into large ones for a sink.
-class SinkBuffer {
-  public:
-    explicit SinkBuffer(OutputWriter &sink) : sink_(sink) {}
-    void Put(std::string_view bytes) {
-        buffer_ += bytes;
-        if (buffer_.size() >= (std::size_t{1} << 20))
-            Flush();
-    }
-    void Flush() {
-        if (!buffer_.empty())
-            sink_.Write(buffer_);
-        buffer_.clear();
-    }
-
-  private:
-    OutputWriter &sink_;
-    std::string buffer_;
-};
 
 FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
                       const std::string &outputFileName);

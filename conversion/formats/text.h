@@ -82,35 +82,92 @@ class SystemDecoder;
 // whole; a character the format cannot hold is written as U+FFFD and
 // counted, and so is a byte that the code page does not define or that
 // starts no valid sequence (written as the code point of its value).
+//
+// A cell is decoded in runs, not byte by byte: a run of ASCII bytes that
+// stand for themselves is found many bytes at a time and copied at once;
+// the other bytes of a single-byte code page come from a table of their
+// UTF-8, and UTF-8 itself is checked and copied as it is. Only the bytes
+// around the others (the double-byte pages, the pages that hold a letter
+// back for an accent) go through the system's converter.
 class CellDecoder {
   public:
     enum class Holds {
         AllButNul,         // everything but NUL (csv, Stata, SPSS)
         XmlCharactersOnly, // no NUL and no control character but TAB, LF and CR, no U+FFFE or U+FFFF (xlsx)
     };
-    CellDecoder(const CodePage &codePage, Holds holds);
+    // `doubled`, where not NUL, is an ASCII byte written twice (csv's
+    // quote inside a quoted field).
+    CellDecoder(const CodePage &codePage, Holds holds, char doubled = '\0');
     ~CellDecoder();
     CellDecoder(CellDecoder &&) noexcept;
     CellDecoder &operator=(CellDecoder &&) noexcept;
     // Appends the UTF-8 of one whole cell.
     void Append(std::string &out, std::string_view bytes);
+    // True where Write may be used: the code page's characters are known
+    // byte by byte (every page but those the system's converter reads,
+    // which may give several characters for a byte).
+    bool WritesInPlace() const { return !system_; }
+    // The most bytes that Write writes for a cell of `size` bytes.
+    std::size_t MaxBytes(std::size_t size) const { return size * maxBytesPerByte_; }
+    // Writes the UTF-8 of one whole cell at `out`, which has room for
+    // MaxBytes(bytes.size()); returns the end of what it wrote. Only where
+    // WritesInPlace().
+    char *Write(char *out, std::string_view bytes);
+    // True when the cell decodes to itself: only ASCII bytes that the
+    // format holds and that are written once.
+    bool DecodesToItself(std::string_view bytes) const;
     std::size_t Replaced() const { return replaced_; }
     std::size_t Undefined() const { return undefined_; }
+    // The value of the first byte counted in Undefined(), -1 while none was.
+    int FirstUndefined() const { return firstUndefined_; }
     // The start (ExampleText) of the first cell, as appended, in which a
     // character was replaced or an undefined byte met; empty before.
     const std::string &ReplacedExample() const { return replacedExample_; }
     const std::string &UndefinedExample() const { return undefinedExample_; }
 
   private:
+    // One byte of the code page read on its own: its UTF-8 (U+FFFD where
+    // the format cannot hold it), and whether it is counted.
+    struct ByteText {
+        std::string text;
+        // The same, where it fits, padded to four bytes: copied whole,
+        // four bytes at once (every byte of a cell has room for four).
+        char four[4] = {};
+        bool fits = false;
+        bool replaced = false;
+        bool undefined = false;
+    };
+    char *WriteTable(char *out, std::string_view bytes);
+    char *WriteUtf8Page(char *out, std::string_view bytes);
+    void AppendSystem(std::string &out, std::string_view bytes);
+    // Keeps the examples of the first cell with a character replaced or
+    // an undefined byte: `written`, with the counts before it.
+    void NoteExamples(std::string_view written, std::size_t replacedBefore, std::size_t undefinedBefore);
+    bool FirstMet(std::size_t replacedBefore, std::size_t undefinedBefore) const {
+        return (replacedBefore == 0 && replaced_ > 0) || (undefinedBefore == 0 && undefined_ > 0);
+    }
     void AppendCodePoints(std::string &out);
+    char *WriteCodePoint(char *out, char32_t c);
+    // The length of the run from the start of `bytes` of ASCII bytes that
+    // the format holds as they are.
+    std::size_t PlainRun(std::string_view bytes) const;
+    bool IsPlain(unsigned char b) const {
+        return b < 0x80 && b >= (holds_ == Holds::XmlCharactersOnly ? 0x20 : 0x01) &&
+               b != static_cast<unsigned char>(doubled_);
+    }
 
     Holds holds_;
-    std::array<std::string, 256> utf8_;
-    std::array<bool, 256> replaces_{};
-    std::array<bool, 256> undefinedBytes_{};
+    char doubled_;
+    std::size_t maxBytesPerByte_ = 4;
+    std::array<ByteText, 256> table_;
+    std::array<bool, 256> plain_{}; // IsPlain, by byte
+    // The ASCII bytes the format holds decode to themselves: PlainRun's
+    // runs are copied as they are.
+    bool asciiCopies_ = true;
     std::size_t replaced_ = 0;
     std::size_t undefined_ = 0;
     std::string replacedExample_, undefinedExample_;
+    int firstUndefined_ = -1;
     bool utf8Page_ = false;
     std::unique_ptr<detail::SystemDecoder> system_; // null when the table decodes every cell
     std::u32string codePoints_;

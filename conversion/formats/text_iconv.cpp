@@ -204,7 +204,7 @@ SystemDecoder::~SystemDecoder() {
     delete handle_;
 }
 
-std::size_t SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
+std::size_t SystemDecoder::Decode(std::string_view bytes, std::u32string &out, int &firstUndefined) {
     std::size_t undefined = 0;
     iconv_t cd = handle_->cd;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -231,6 +231,8 @@ std::size_t SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
         // byte as the code point of the same number.
         flush();
         out += static_cast<char32_t>(static_cast<unsigned char>(*in));
+        if (firstUndefined < 0)
+            firstUndefined = static_cast<unsigned char>(*in);
         ++undefined;
         ++in;
         --inLeft;

@@ -56,8 +56,9 @@ class SystemDecoder {
     SystemDecoder &operator=(const SystemDecoder &) = delete;
     // Appends the code points of `bytes`, every character held back for a
     // mark that might follow given out at the end; returns how many bytes
-    // stood for themselves, undefined or part of no valid sequence.
-    std::size_t Decode(std::string_view bytes, std::u32string &out);
+    // stood for themselves, undefined or part of no valid sequence, and
+    // sets `firstUndefined`, where it is below 0, to the first of them.
+    std::size_t Decode(std::string_view bytes, std::u32string &out, int &firstUndefined);
 
   private:
     struct Handle;

@@ -163,7 +163,7 @@ SystemDecoder::SystemDecoder(const std::string &systemName)
 
 SystemDecoder::~SystemDecoder() { delete handle_; }
 
-std::size_t SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
+std::size_t SystemDecoder::Decode(std::string_view bytes, std::u32string &out, int &firstUndefined) {
     const unsigned codePage = handle_->codePage;
     std::size_t undefined = 0;
     // The whole cell at once; only a cell with an undefined sequence is
@@ -179,6 +179,8 @@ std::size_t SystemDecoder::Decode(std::string_view bytes, std::u32string &out) {
             // An undefined sequence: its first byte as the code point of
             // the same number.
             out += static_cast<char32_t>(static_cast<unsigned char>(bytes[i]));
+            if (firstUndefined < 0)
+                firstUndefined = static_cast<unsigned char>(bytes[i]);
             ++undefined;
             length = 1;
         }
