@@ -131,7 +131,9 @@ for entry in "${undefined_cases[@]}"; do
 done
 
 # Memory running out while a format is written (dta decodes each strL
-# value whole, ReadStat allocates a sav file's rows): "Out of memory." and the old output
+# value whole, ReadStat allocates a sav file's rows, libxlsxwriter copies
+# each cell of a row at seven times its size and holds the row): "Out of
+# memory." and the old output
 # untouched, never a crash. Skipped where the converter cannot start under
 # a limit at all (AddressSanitizer reserves terabytes).
 if (ulimit -v 200000 && "$convert" --version >/dev/null 2>&1) 2>/dev/null; then
@@ -143,7 +145,7 @@ if (ulimit -v 200000 && "$convert" --version >/dev/null 2>&1) 2>/dev/null; then
             printf '\r\n'
         done
     } >"$work/memory.not"
-    for format in dta sav; do
+    for format in dta sav xlsx; do
         out_of_memory=0
         for limit in 250000 400000 500000; do
             printf 'old' >"$work/memory.out"

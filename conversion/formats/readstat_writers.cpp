@@ -5,6 +5,7 @@
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/table_writers.h"
+#include "conversion/platform/allocation_probe.h"
 #include "conversion/platform/spool_file.h"
 
 #include <readstat.h>
@@ -38,24 +39,11 @@ constexpr std::size_t kMaxSpssLabelBytes = 255;
 // (readstat_malloc.c, sav_compressed_row_bound). ReadStat then writes
 // through the null pointer, so a wider row is written uncompressed.
 constexpr std::size_t kReadStatMaxAllocation = 0xFFF000;
-// Room beyond a probed allocation for ReadStat's own small ones around it
-// (its variable records, name tables, a growing array of strL values).
-constexpr std::size_t kAllocationHeadroom = std::size_t{1} << 20;
-
 // Some of ReadStat's allocations go unchecked (the row buffer, the copy of
 // each strL value, the arrays that grow), and a failed one is a write
-// through a null pointer. Before a call that makes one, the same amount
-// and some more is allocated and given back here: in one thread, what was
-// just given back is there for ReadStat to take, and a shortage becomes
-// "Out of memory." instead of a crash.
-void ProbeAllocation(std::size_t bytes) {
-    void *probe = bytes > static_cast<std::size_t>(-1) - kAllocationHeadroom
-                      ? nullptr
-                      : std::malloc(bytes + kAllocationHeadroom);
-    if (!probe)
-        throw std::bad_alloc();
-    std::free(probe);
-}
+// through a null pointer: before a call that makes one, the same amount is
+// probed (allocation_probe.h).
+using platform::ProbeAllocation;
 
 // What ReadStat stores a sav variable in: 8 bytes per number, a string
 // rounded up to 8 bytes, a very long string in segments of 252 bytes each
@@ -277,9 +265,7 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
     // uncompressed: every row then takes its whole width on disk.
     const bool compressed = SavCompressedRowBound(rowBytes) <= kReadStatMaxAllocation;
     auto begin = [&]() {
-        // The first row's start allocates the row buffer and, for a
-        // compressed sav file, the compressed-row buffer, unchecked.
-        ProbeAllocation(rowBytes + (compressed ? SavCompressedRowBound(rowBytes) : 0));
+        ProbeAllocation(0);
         sink.Open(outputFileName);
         if (kind == Kind::Stata) {
             Check(readstat_writer_set_file_format_version(writer.get(), 118), output, format);
@@ -295,12 +281,24 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
         }
     };
 
+    // The first row's start allocates the row buffer and, for a compressed
+    // sav file, the compressed-row buffer, unchecked, and writes the file's
+    // header: probed right before it, once the row it starts has been read
+    // back and decoded (a long note's row is as large as the note).
+    bool firstRow = true;
+    auto beginRow = [&]() {
+        if (firstRow)
+            ProbeAllocation(rowBytes + (compressed ? SavCompressedRowBound(rowBytes) : 0));
+        firstRow = false;
+        Check(readstat_begin_row(writer.get()), output, format);
+    };
+
     if (std::find(strL.begin(), strL.end(), true) == strL.end()) {
         // Every row goes out as it is decoded.
         begin();
         rows.ForEach(
             [&](const RowCells &cells) {
-                Check(readstat_begin_row(writer.get()), output, format);
+                beginRow();
                 std::size_t pieces = row.Decode(cells, insert);
                 // The continuation columns after the note's last piece.
                 for (std::size_t column = kColumns - 1 + pieces; column < columns; ++column)
@@ -346,7 +344,7 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
         std::size_t nextRef = 0;
         rows.ForEach(
             [&](const RowCells &cells) {
-                Check(readstat_begin_row(writer.get()), output, format);
+                beginRow();
                 row.Decode(cells, [&](std::size_t column, std::string_view value) {
                     if (strL[column])
                         Check(readstat_insert_string_ref(writer.get(), variables[column], refs[nextRef++]),

@@ -7,12 +7,15 @@
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/table_writers.h"
 #include "conversion/formats/xlsx_options.h"
+#include "conversion/platform/allocation_probe.h"
 #include "conversion/platform/input_file.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <new>
 
 namespace quentra {
 namespace formats {
@@ -25,6 +28,61 @@ constexpr std::size_t kMaxColumns = 16384;
 // reason for the notes.
 constexpr double kMinWidth = 8;
 constexpr double kMaxWidth = 80;
+
+// libxlsxwriter (1.1.4) leaves most of its allocations unchecked, and a
+// failed one is a write through a null pointer: under a memory limit a long
+// note crashed it. Its allocations per call, each probed before the call
+// (allocation_probe.h), so that a shortage ends the file with "Out of
+// memory." and the old output kept:
+// - worksheet_write_string() copies the text into a buffer of seven bytes
+//   for each of its bytes (room for an _xHHHH_ escape of each), kept with
+//   the cell until its row is written;
+// - the first write to a row writes the row before it, each text cell
+//   through a buffer of five bytes for each byte of its stored copy (room
+//   for "&amp;"), one cell at a time, and the stored copy is at most seven
+//   times the text;
+// - workbook_close() writes the last row so, then the package: zlib's
+//   state, the zip's and stdio's buffers, a few small files.
+constexpr std::size_t kCopyFactor = 7;
+constexpr std::size_t kRowWriteFactor = 5 * kCopyFactor;
+constexpr std::size_t kPackageBytes = std::size_t{4} << 20;
+
+// How much a call into the library takes at most, from the length of the
+// text it is given and the longest text of the row it writes out first.
+class XlsxAllocations {
+  public:
+    // Before a call that starts a workbook, a sheet or a format.
+    void BeforeSmallCall() const { platform::ProbeAllocation(0); }
+    // Before a cell of `bytes` in row `row`.
+    void BeforeCell(lxw_row_t row, std::size_t bytes) {
+        if (row != row_) {
+            previousLongest_ = longest_;
+            longest_ = 0;
+            row_ = row;
+            pendingRowWrite_ = true;
+        }
+        std::size_t need = kCopyFactor * bytes + 1;
+        if (pendingRowWrite_)
+            need += kRowWriteFactor * previousLongest_ + 1;
+        platform::ProbeAllocation(need);
+        pendingRowWrite_ = false;
+        longest_ = std::max(longest_, bytes);
+    }
+    // Before workbook_close().
+    void BeforeClose() const { platform::ProbeAllocation(kRowWriteFactor * longest_ + 1 + kPackageBytes); }
+
+  private:
+    lxw_row_t row_ = 0;
+    std::size_t longest_ = 0;         // the longest text of the row being written
+    std::size_t previousLongest_ = 0; // of the row before, which the next row's first cell writes
+    bool pendingRowWrite_ = false;
+};
+
+// A workbook that is not closed (a failure, memory running out) is freed
+// without being written.
+struct WorkbookDeleter {
+    void operator()(lxw_workbook *workbook) const { lxw_workbook_free(workbook); }
+};
 
 void Check(lxw_error error) {
     if (error != LXW_NO_ERROR)
@@ -58,30 +116,42 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
     RowDecoder row(codePage, holds, CellLimit::XlsxCharacters);
     {
         XlsxMessagesHeld held;
-        lxw_workbook *workbook = workbook_new_opt(file.Path().c_str(), &options);
+        XlsxAllocations allocations;
+        allocations.BeforeSmallCall();
+        std::unique_ptr<lxw_workbook, WorkbookDeleter> workbook(
+            workbook_new_opt(file.Path().c_str(), &options));
         if (!workbook)
             throw FormatFailure("libxlsxwriter could not start a workbook");
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook, "notes");
-        lxw_format *text = workbook_add_format(workbook);
+        allocations.BeforeSmallCall();
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), "notes");
+        allocations.BeforeSmallCall();
+        lxw_format *text = workbook_add_format(workbook.get());
         format_set_num_format(text, "@");
-        lxw_format *number = workbook_add_format(workbook);
+        allocations.BeforeSmallCall();
+        lxw_format *number = workbook_add_format(workbook.get());
         format_set_num_format(number, "0");
-        lxw_format *header = workbook_add_format(workbook);
+        allocations.BeforeSmallCall();
+        lxw_format *header = workbook_add_format(workbook.get());
         format_set_num_format(header, "@");
         format_set_bold(header);
+        if (!sheet || !text || !number || !header)
+            throw std::bad_alloc(); // the library's checked allocations
         const std::size_t columns = plan.Columns();
         const lxw_col_t keyColumn = 2;
         for (lxw_col_t column = 0; column < columns && !error; ++column) {
             double longest = static_cast<double>(
                 std::max(plan.maxCharacters[column], CountCharacters(plan.Heading(column))));
+            allocations.BeforeSmallCall();
             error = worksheet_set_column(sheet, column, column, std::clamp(longest + 2, kMinWidth, kMaxWidth),
                                          column == keyColumn && plan.numericKey ? number : text);
         }
+        allocations.BeforeSmallCall();
         worksheet_freeze_panes(sheet, 1, 0);
         std::string cell;
         for (lxw_col_t column = 0; column < columns && !error; ++column) {
             cell.clear();
             AppendXlsxEscaped(cell, plan.Heading(column));
+            allocations.BeforeCell(0, cell.size());
             error = worksheet_write_string(sheet, 0, column, cell.c_str(), header);
         }
         lxw_row_t at = 0;
@@ -95,20 +165,26 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
                         return;
                     const lxw_col_t col = static_cast<lxw_col_t>(column);
                     if (col == keyColumn && plan.numericKey) {
-                        error = worksheet_write_number(sheet, at, col, std::stod(std::string(value)), number);
+                        const double key = std::stod(std::string(value));
+                        allocations.BeforeCell(at, 0);
+                        error = worksheet_write_number(sheet, at, col, key, number);
                         return;
                     }
                     cell.clear();
                     AppendXlsxEscaped(cell, value);
+                    allocations.BeforeCell(at, cell.size());
                     error = worksheet_write_string(sheet, at, col, cell.c_str(), text);
                 });
                 // The continuation cells after a note's last piece are left
                 // out, as a reader expects of a cell with nothing in it.
             },
             true);
-        errno = 0;
-        closed = workbook_close(workbook);
-        closeErrno = errno;
+        if (!error) {
+            allocations.BeforeClose();
+            errno = 0;
+            closed = workbook_close(workbook.release()); // frees the workbook, whatever it returns
+            closeErrno = errno;
+        }
     }
     Check(error);
     CheckXlsxClose(closed, closeErrno, outputFileName);
