@@ -486,6 +486,18 @@ def soffice(work):
     return [shutil.which("soffice"), f"-env:UserInstallation={profile}", "--headless"]
 
 
+def libreoffice_csv(work, workbook):
+    """Converts `workbook` to a csv beside it in `work` with LibreOffice, on
+    a profile of its own (soffice). A conversion that fails is the test's
+    failure, not an empty or an earlier csv read back."""
+    done = subprocess.run(soffice(work) + ["--convert-to",
+                          "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
+                          "--outdir", work, workbook], capture_output=True, timeout=300)
+    check(f"LibreOffice converting {os.path.basename(workbook)}: exit code, standard error", (0, ""),
+          (done.returncode, "" if done.returncode == 0 else done.stderr.decode(errors="replace")))
+    return done.returncode == 0
+
+
 def check_key_column(name, output, work, values, numeric):
     """The record or key column as openpyxl, pandas and PSPP read it: the
     numbers written, exactly, in a cell formatted "0" (xlsx), a double
@@ -817,18 +829,6 @@ def check_pandas(name, notes, hand):
                 check(f"{name}: pandas merge with a numeric data column", "merged", repr(e))
     finally:
         shutil.rmtree(work)
-
-
-def libreoffice_csv(work, workbook):
-    """Converts `workbook` to a csv beside it in `work` with LibreOffice, on
-    a profile of its own (soffice). A conversion that fails is the test's
-    failure, not an empty or an earlier csv read back."""
-    done = subprocess.run(soffice(work) + ["--convert-to",
-                          "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
-                          "--outdir", work, workbook], capture_output=True, timeout=300)
-    check(f"LibreOffice converting {os.path.basename(workbook)}: exit code, standard error", (0, ""),
-          (done.returncode, "" if done.returncode == 0 else done.stderr.decode(errors="replace")))
-    return done.returncode == 0
 
 
 def check_xlsx_escape(work):
