@@ -111,15 +111,21 @@ std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName,
         ByteStore chunk;
         LineReader reader(chunks, chunk);
 
-        std::string_view firstLine = reader.AtEnd() ? std::string_view() : reader.ReadLine();
-        if (firstLine.substr(0, kNotesFileMark.size()) != kNotesFileMark)
+        // Its first 21 characters tell a notes file: a file that is none
+        // is refused once they are read, however long its first line (or
+        // endless, as /dev/zero); the rest of a notes file's first line is
+        // the data file's name, in every row, and is read whole.
+        bool notesFile = false;
+        std::string_view firstLine =
+            reader.AtEnd() ? std::string_view() : reader.ReadLineStartingWith(kNotesFileMark, notesFile);
+        if (!notesFile)
             return Stop::NotNotesFile;
         // A table's mode and header row are its first file's.
         const bool recordMode = parser_.IsRecordMode();
         const std::string recordLabel = parser_.RecordLabel();
         parser_.BeginEntryLines(firstLine.substr(kNotesFileMark.size()), table);
         counts_.Begin(false);
-        reader.ReadLine(); // the second line is never looked at
+        reader.SkipLine(); // the second line is never looked at, nor held
 
         // Line by line up to the first entry, which fixes the mode; the
         // rest of its chunk as the first piece, then the chunks after it.

@@ -185,6 +185,39 @@ check "no entries: status" 1 "$status"
 check "no entries: message" "quentra-convert: $work/empty.not: there are no entries in the notes file! Conversion stopped." "$(cat "$work/stderr")"
 check "no entries: no output" no "$([ -e "$work/empty.not.txt" ] && echo yes || echo no)"
 
+# A header line is read no further than it must be: a file that is no
+# notes file is refused by its first 21 characters, however long its first
+# line, even endless (/dev/zero); a second line of any length is skipped
+# without being held. Under an address-space limit far below the lines'
+# sizes (where a limit can be set: not under AddressSanitizer).
+head -c 50000000 /dev/zero | tr '\0' 'a' >"$work/one-line.not"
+{
+    printf 'Data entry notes for x.rec\r\n'
+    head -c 50000000 /dev/zero | tr '\0' 's'
+    printf '\r\n12.05.04 09:41 Record 1  Field: F : hi\r\n'
+} >"$work/long-second.not"
+header_cases=(
+    # notes file | status | stderr | output (printf's escapes)
+    "/dev/zero|1|quentra-convert: /dev/zero: is not an original EpiData .not-file for data entry notes! Conversion stopped.|old"
+    "$work/one-line.not|1|quentra-convert: $work/one-line.not: is not an original EpiData .not-file for data entry notes! Conversion stopped.|old"
+    "$work/long-second.not|0||recfile\\ttime\\trecord\\tfield\\tnote\\r\\nx.rec\\t12.05.04 09:41\\t1\\tF\\thi; \\r\\n"
+)
+limit=""
+(ulimit -v 40000 && "$convert" --version >/dev/null 2>&1) 2>/dev/null && limit=40000
+for c in "${header_cases[@]}"; do
+    IFS='|' read -r notes want_status want_stderr want_output <<<"$c"
+    printf 'old' >"$work/header.out"
+    (
+        [ -n "$limit" ] && ulimit -v "$limit"
+        exec timeout 20 "$convert" -o "$work/header.out" "$notes" >/dev/null 2>"$work/stderr"
+    )
+    status=$?
+    check "header $notes${limit:+ under $limit KB}: status" "$want_status" "$status"
+    check "header $notes: stderr" "$want_stderr" "$(cat "$work/stderr")"
+    check "header $notes: output" "$(hex <(printf "$want_output"))" "$(hex "$work/header.out")"
+done
+rm -f "$work/one-line.not" "$work/long-second.not" "$work/header.out"
+
 # Failures name the file that failed, and the next file still converts.
 cp "$fixtures/example2.not" "$work/second.not"
 run "$work/missing.not" "$work/second.not"
