@@ -218,6 +218,32 @@ for c in "${header_cases[@]}"; do
 done
 rm -f "$work/one-line.not" "$work/long-second.not" "$work/header.out"
 
+# A temporary folder that cannot be used: the output's folder takes the
+# spools and libxlsxwriter's files instead, and the output is the same; with
+# no output folder (standard output) the failure names the temporary folder.
+printf 'not a folder' >"$work/plain-file"
+cp "$fixtures/example1.not" "$work/tmp.not"
+for temporary in "$work/missing-folder" "$work/plain-file"; do
+    for format in csv xlsx dta sav; do
+        run -f "$format" -o "$work/tmp-ref.$format" "$work/tmp.not"
+        grep -q "this build cannot write" "$work/stderr" && continue
+        TMPDIR=$temporary "$convert" -f "$format" -o "$work/tmp-out.$format" "$work/tmp.not" >"$work/stdout" 2>"$work/stderr"
+        status=$?
+        check "TMPDIR $temporary, $format: status" 0 "$status"
+        check "TMPDIR $temporary, $format: stderr" "" "$(cat "$work/stderr")"
+        [ "$format" = csv ] && check "TMPDIR $temporary, csv: the same bytes" "$(hex "$work/tmp-ref.csv")" "$(hex "$work/tmp-out.csv")"
+        check "TMPDIR $temporary, $format: readable" yes "$([ -s "$work/tmp-out.$format" ] && echo yes || echo no)"
+        TMPDIR=$temporary "$convert" -f "$format" -o - "$work/tmp.not" >"$work/stdout" 2>"$work/stderr"
+        status=$?
+        check "TMPDIR $temporary, $format to standard output: status" 1 "$status"
+        check "TMPDIR $temporary, $format to standard output: the folder named" \
+            "quentra-convert: temporary folder $temporary: $(printf 'Ung\xc3\xbcltiger Dateiname.')" "$(cat "$work/stderr")"
+        rm -f "$work/tmp-ref.$format" "$work/tmp-out.$format"
+    done
+done
+check "TMPDIR unusable: nothing left beside the outputs" "" "$(cd "$work" && ls -A | grep -i 'quentra\|\.tmp$\|tmp-')"
+rm -f "$work/plain-file" "$work/tmp.not"
+
 # Failures name the file that failed, and the next file still converts.
 cp "$fixtures/example2.not" "$work/second.not"
 run "$work/missing.not" "$work/second.not"

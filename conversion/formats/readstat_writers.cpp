@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quentra {
@@ -68,9 +69,12 @@ struct WriterDeleter {
 // ReadStat (see WriteWithReadStat).
 class StrlValues {
   public:
+    // The values go to the temporary folder, or to `fallbackFolder`
+    // (Rows::FallbackFolder) where that one is unusable or full.
+    explicit StrlValues(std::string fallbackFolder) : fallbackFolder_(std::move(fallbackFolder)) {}
     void Add(const char *standIn, std::string_view value) {
         if (!file_)
-            file_ = std::make_unique<platform::SpoolFile>();
+            file_ = std::make_unique<platform::SpoolFile>(fallbackFolder_);
         entries_.push_back({standIn, written_ + pending_.size(), value.size()});
         if (value.size() >= kBufferBytes) {
             Flush();
@@ -137,6 +141,7 @@ class StrlValues {
         written_ += pending_.size();
         pending_.clear();
     }
+    std::string fallbackFolder_;
     std::unique_ptr<platform::SpoolFile> file_;
     std::uint64_t written_ = 0;
     std::string pending_;
@@ -147,7 +152,7 @@ class StrlValues {
 // Where ReadStat's bytes go. A failure of the sink must not unwind through
 // ReadStat's C code: it is kept and thrown again once ReadStat has returned.
 struct Output {
-    explicit Output(OutputWriter &s) : buffer(s) {}
+    Output(OutputWriter &s, std::string fallbackFolder) : buffer(s), strl(std::move(fallbackFolder)) {}
     SinkBuffer buffer;
     StrlValues strl;
     std::exception_ptr failure;
@@ -197,7 +202,7 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
 
     ProbeAllocation(0); // the writer and its first arrays
     std::unique_ptr<readstat_writer_t, WriterDeleter> writer(readstat_writer_init());
-    Output output(sink);
+    Output output(sink, rows.FallbackFolder());
     readstat_set_data_writer(writer.get(), WriteBytes);
     std::vector<readstat_variable_t *> variables(columns);
     std::vector<bool> strL(columns, false);

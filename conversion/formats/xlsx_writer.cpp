@@ -9,6 +9,7 @@
 #include "conversion/formats/xlsx_options.h"
 #include "conversion/platform/allocation_probe.h"
 #include "conversion/platform/input_file.h"
+#include "conversion/platform/spool_file.h"
 
 #include <xlsxwriter.h>
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace quentra {
 namespace formats {
@@ -90,30 +92,15 @@ void Check(lxw_error error) {
                             lxw_strerror(error));
 }
 
-} // namespace
-
-FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
-                       const std::string &outputFileName) {
-    if (rows.Count() + 1 > kMaxRows)
-        throw FormatFailure(std::to_string(rows.Count() + 1) + " rows are more than the " +
-                            std::to_string(kMaxRows) + " an xlsx sheet holds");
-    const CellDecoder::Holds holds = CellDecoder::Holds::XmlCharactersOnly;
-    TablePlan plan = MeasureRows(rows, codePage, holds, CellLimit::XlsxCharacters, "xlsx");
-    if (plan.Columns() > kMaxColumns)
-        throw FormatFailure("a note needs " + std::to_string(plan.Columns()) + " columns, more than the " +
-                            std::to_string(kMaxColumns) + " an xlsx sheet holds");
-
-    // libxlsxwriter writes a named file, in the output's folder, with its
-    // own temporary files beside it; it is then copied to the sink, which
-    // may be standard output.
-    XlsxScratch file(outputFileName);
+// Writes the rows into a workbook in `file`; `last` as for Rows::ForEach.
+void WriteWorkbook(const Rows &rows, const TablePlan &plan, const XlsxScratch &file, RowDecoder &row,
+                   bool last, const std::string &outputFileName) {
     // Rows go to disk as they are written, each cell's text inline, so a
     // large conversion does not hold the whole sheet in memory.
     lxw_workbook_options options = file.Options(true);
     lxw_error error = LXW_NO_ERROR;
     lxw_error closed = LXW_NO_ERROR;
     int closeErrno = 0;
-    RowDecoder row(codePage, holds, CellLimit::XlsxCharacters);
     {
         XlsxMessagesHeld held;
         XlsxAllocations allocations;
@@ -178,7 +165,7 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
                 // The continuation cells after a note's last piece are left
                 // out, as a reader expects of a cell with nothing in it.
             },
-            true);
+            last);
         if (!error) {
             allocations.BeforeClose();
             errno = 0;
@@ -187,10 +174,46 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
         }
     }
     Check(error);
-    CheckXlsxClose(closed, closeErrno, outputFileName);
+    CheckXlsxClose(closed, closeErrno, outputFileName, file);
     file.CheckNothingCut(outputFileName);
+}
 
-    platform::InputFile written(file.Path());
+} // namespace
+
+FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
+                       const std::string &outputFileName) {
+    if (rows.Count() + 1 > kMaxRows)
+        throw FormatFailure(std::to_string(rows.Count() + 1) + " rows are more than the " +
+                            std::to_string(kMaxRows) + " an xlsx sheet holds");
+    const CellDecoder::Holds holds = CellDecoder::Holds::XmlCharactersOnly;
+    TablePlan plan = MeasureRows(rows, codePage, holds, CellLimit::XlsxCharacters, "xlsx");
+    if (plan.Columns() > kMaxColumns)
+        throw FormatFailure("a note needs " + std::to_string(plan.Columns()) + " columns, more than the " +
+                            std::to_string(kMaxColumns) + " an xlsx sheet holds");
+
+    // libxlsxwriter writes a named file, in the system's temporary folder,
+    // with its own temporary files beside it; it is then copied to the
+    // sink, which may be standard output. Where that folder fills up, the
+    // workbook is written again in the output's folder (Rows::FallbackFolder),
+    // so the rows are kept for a second pass until it is whole.
+    std::optional<XlsxScratch> file;
+    file.emplace(outputFileName, rows.FallbackFolder(), false);
+    std::optional<RowDecoder> row;
+    for (;;) {
+        const bool again = file->InTemporaryFolder() && !rows.FallbackFolder().empty();
+        row.emplace(codePage, holds, CellLimit::XlsxCharacters);
+        try {
+            WriteWorkbook(rows, plan, *file, *row, !again, outputFileName);
+            break;
+        } catch (const platform::TemporaryFolderFailure &failure) {
+            if (!again || !platform::spool_files::IsFull(failure.ErrorNumber()))
+                throw;
+        }
+        file.reset();
+        file.emplace(outputFileName, rows.FallbackFolder(), true);
+    }
+
+    platform::InputFile written(file->Path());
     sink.Open(outputFileName);
     std::string buffer(std::size_t{1} << 20, '\0');
     while (std::size_t n = written.Read(&buffer[0], buffer.size()))
@@ -200,7 +223,7 @@ FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter 
     std::vector<std::string> headings;
     for (std::size_t column = 0; column < plan.Columns(); ++column)
         headings.push_back(plan.Heading(column));
-    return PlanReport(plan, row, std::move(headings));
+    return PlanReport(plan, *row, std::move(headings));
 }
 
 } // namespace formats
