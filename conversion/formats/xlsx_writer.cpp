@@ -109,20 +109,24 @@ void WriteWorkbook(const Rows &rows, const TablePlan &plan, const XlsxScratch &f
             workbook_new_opt(file.Path().c_str(), &options));
         if (!workbook)
             throw FormatFailure("libxlsxwriter could not start a workbook");
+        // The library's own checked allocations give a null pointer.
+        auto made = [](auto *made) {
+            if (!made)
+                throw std::bad_alloc();
+            return made;
+        };
         allocations.BeforeSmallCall();
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), "notes");
+        lxw_worksheet *sheet = made(workbook_add_worksheet(workbook.get(), "notes"));
         allocations.BeforeSmallCall();
-        lxw_format *text = workbook_add_format(workbook.get());
+        lxw_format *text = made(workbook_add_format(workbook.get()));
         format_set_num_format(text, "@");
         allocations.BeforeSmallCall();
-        lxw_format *number = workbook_add_format(workbook.get());
+        lxw_format *number = made(workbook_add_format(workbook.get()));
         format_set_num_format(number, "0");
         allocations.BeforeSmallCall();
-        lxw_format *header = workbook_add_format(workbook.get());
+        lxw_format *header = made(workbook_add_format(workbook.get()));
         format_set_num_format(header, "@");
         format_set_bold(header);
-        if (!sheet || !text || !number || !header)
-            throw std::bad_alloc(); // the library's checked allocations
         const std::size_t columns = plan.Columns();
         const lxw_col_t keyColumn = 2;
         for (lxw_col_t column = 0; column < columns && !error; ++column) {
