@@ -208,7 +208,16 @@ TEST(RowSpoolTest, AnUnusableTemporaryFolderNamedOrLeftForTheFallback) {
             RowSpool spool({"recfile", "time", "record", "field", "note"}, true);
             ADD_FAILURE() << c.what << ": no failure";
         } catch (const platform::TemporaryFolderFailure &failure) {
-            EXPECT_EQ(failure.Folder(), dir.File(c.temporary)) << c.what;
+            // As the system gives it: on Windows with backslashes and one at the end.
+            auto plain = [](std::string path) {
+                for (char &ch : path)
+                    if (ch == '\\')
+                        ch = '/';
+                while (!path.empty() && path.back() == '/')
+                    path.pop_back();
+                return path;
+            };
+            EXPECT_EQ(plain(failure.Folder()), plain(dir.File(c.temporary))) << c.what;
             EXPECT_NE(failure.ErrorNumber(), 0) << c.what;
         } catch (const IoFailure &failure) {
             ADD_FAILURE() << c.what << ": not named as the temporary folder's: " << failure.what();
