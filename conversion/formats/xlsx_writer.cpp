@@ -48,13 +48,16 @@ constexpr double kMaxWidth = 80;
 constexpr std::size_t kCopyFactor = 7;
 constexpr std::size_t kRowWriteFactor = 5 * kCopyFactor;
 constexpr std::size_t kPackageBytes = std::size_t{4} << 20;
+// Beyond those, per call: a cell, a row, a column's record, a format
+// (each some dozens of bytes).
+constexpr std::size_t kCallHeadroom = std::size_t{64} << 10;
 
 // How much a call into the library takes at most, from the length of the
 // text it is given and the longest text of the row it writes out first.
 class XlsxAllocations {
   public:
     // Before a call that starts a workbook, a sheet or a format.
-    void BeforeSmallCall() const { platform::ProbeAllocation(0); }
+    void BeforeSmallCall() const { platform::ProbeAllocation(0, kCallHeadroom); }
     // Before a cell of `bytes` in row `row`.
     void BeforeCell(lxw_row_t row, std::size_t bytes) {
         if (row != row_) {
@@ -66,7 +69,7 @@ class XlsxAllocations {
         std::size_t need = kCopyFactor * bytes + 1;
         if (pendingRowWrite_)
             need += kRowWriteFactor * previousLongest_ + 1;
-        platform::ProbeAllocation(need);
+        platform::ProbeAllocation(need, kCallHeadroom);
         pendingRowWrite_ = false;
         longest_ = std::max(longest_, bytes);
     }
@@ -104,7 +107,7 @@ void WriteWorkbook(const Rows &rows, const TablePlan &plan, const XlsxScratch &f
     {
         XlsxMessagesHeld held;
         XlsxAllocations allocations;
-        allocations.BeforeSmallCall();
+        platform::ProbeAllocation(0); // the workbook, its sheet list, its formats' table
         std::unique_ptr<lxw_workbook, WorkbookDeleter> workbook(
             workbook_new_opt(file.Path().c_str(), &options));
         if (!workbook)

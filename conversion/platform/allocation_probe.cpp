@@ -6,10 +6,8 @@
 
 namespace quentra::platform {
 
-void ProbeAllocation(std::size_t bytes) {
-    void *probe = bytes > static_cast<std::size_t>(-1) - kAllocationHeadroom
-                      ? nullptr
-                      : std::malloc(bytes + kAllocationHeadroom);
+void ProbeAllocation(std::size_t bytes, std::size_t headroom) {
+    void *probe = bytes > static_cast<std::size_t>(-1) - headroom ? nullptr : std::malloc(bytes + headroom);
     if (!probe)
         throw std::bad_alloc();
     std::free(probe);

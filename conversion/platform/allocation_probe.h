@@ -14,10 +14,13 @@ namespace quentra::platform {
 // names, stdio buffers).
 constexpr std::size_t kAllocationHeadroom = std::size_t{1} << 20;
 
-// Allocates `bytes` plus kAllocationHeadroom and gives them back at once;
-// throws std::bad_alloc when they cannot be had. In one thread, what was
-// just given back is there for the next allocations to take, so a call
-// right after a probe that takes no more than the probe's size finds it.
-void ProbeAllocation(std::size_t bytes);
+// Allocates `bytes` plus `headroom` and gives them back at once; throws
+// std::bad_alloc when they cannot be had. In one thread, what was just
+// given back is there for the next allocations to take, so a call right
+// after a probe that takes no more than the probe's size finds it. A probe
+// made for every cell of a sheet keeps to a small headroom: a large block
+// is a mapping of its own in some allocators (AddressSanitizer's), made
+// and unmade at each probe.
+void ProbeAllocation(std::size_t bytes, std::size_t headroom = kAllocationHeadroom);
 
 } // namespace quentra::platform
