@@ -5,6 +5,8 @@
 #include "conversion/platform/file_identity.h"
 #include "conversion/platform/file_names.h"
 #include "conversion/platform/input_file.h"
+#include "conversion/platform/replacing_output_file.h"
+#include "conversion/platform/spool_file.h"
 #include "conversion/reading/summary.h"
 #include "conversion/replacing_output.h"
 
@@ -30,10 +32,27 @@ class FileSource : public ByteSource {
     platform::InputFile &file_;
 };
 
+// The failure as the user is told of it: one in the temporary folder names
+// the folder, any other the file it is about.
+std::exception_ptr Named(const IoFailure &failure, const std::string &fileName) {
+    if (const auto *folder = dynamic_cast<const platform::TemporaryFolderFailure *>(&failure))
+        return std::make_exception_ptr(TemporaryFolderFileFailure(*folder));
+    return std::make_exception_ptr(FileFailure(failure, fileName));
+}
+
+// The folder that takes the row spool where the temporary folder cannot:
+// the output's; none for a sink of the caller's (standard output).
+std::string SpoolFallbackFolder(const std::string &outputFileName, bool ownSink) {
+    return ownSink ? platform::OutputFolder(outputFileName) : std::string();
+}
+
 } // namespace
 
 TableModesDiffer::TableModesDiffer(const std::string &first, const std::string &second)
     : std::runtime_error(TableModesDifferText(first, second)), first_(first), second_(second) {}
+
+TemporaryFolderFileFailure::TemporaryFolderFileFailure(const platform::TemporaryFolderFailure &failure)
+    : FileFailure(failure, std::string(kTemporaryFolderName) + failure.Folder()) {}
 
 SameFileFailure::SameFileFailure(const std::string &outputFileName)
     : FileFailure(EINVAL, kOutputIsNotesFileText, outputFileName) {}
@@ -111,15 +130,21 @@ std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName,
         ByteStore chunk;
         LineReader reader(chunks, chunk);
 
-        std::string_view firstLine = reader.AtEnd() ? std::string_view() : reader.ReadLine();
-        if (firstLine.substr(0, kNotesFileMark.size()) != kNotesFileMark)
+        // Its first 21 characters tell a notes file: a file that is none
+        // is refused once they are read, however long its first line (or
+        // endless, as /dev/zero); the rest of a notes file's first line is
+        // the data file's name, in every row, and is read whole.
+        bool notesFile = false;
+        std::string_view firstLine =
+            reader.AtEnd() ? std::string_view() : reader.ReadLineStartingWith(kNotesFileMark, notesFile);
+        if (!notesFile)
             return Stop::NotNotesFile;
         // A table's mode and header row are its first file's.
         const bool recordMode = parser_.IsRecordMode();
         const std::string recordLabel = parser_.RecordLabel();
         parser_.BeginEntryLines(firstLine.substr(kNotesFileMark.size()), table);
         counts_.Begin(false);
-        reader.ReadLine(); // the second line is never looked at
+        reader.SkipLine(); // the second line is never looked at, nor held
 
         // Line by line up to the first entry, which fixes the mode; the
         // rest of its chunk as the first piece, then the chunks after it.
@@ -140,11 +165,12 @@ std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName,
                         if (first)
                             spool_ = std::make_unique<formats::RowSpool>(
                                 formats::RowCells{"recfile", "time", label, "field", "note"},
-                                parser_.IsRecordMode());
+                                parser_.IsRecordMode(),
+                                SpoolFallbackFolder(outputFileName_, sink_ == file_.get()));
                         assembler_ = std::make_unique<RowAssembler>(
                             [this](const formats::RowCells &cells) { spool_->Add(cells); });
                     } catch (const IoFailure &failure) {
-                        outputFailure_ = std::make_exception_ptr(FileFailure(failure, outputFileName_));
+                        outputFailure_ = Named(failure, outputFileName_);
                         spool_.reset();
                     }
                 }
@@ -162,7 +188,7 @@ std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName,
             try {
                 assembler_->Finish();
             } catch (const IoFailure &failure) {
-                outputFailure_ = std::make_exception_ptr(FileFailure(failure, outputFileName_));
+                outputFailure_ = Named(failure, outputFileName_);
                 assembler_.reset();
                 spool_.reset();
                 file_.reset();
@@ -174,7 +200,7 @@ std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName,
     } catch (const FileFailure &) {
         throw;
     } catch (const IoFailure &failure) {
-        throw FileFailure(failure, notesFileName);
+        std::rethrow_exception(Named(failure, notesFileName));
     }
     if (counts_.RowCount() == 0)
         return Stop::NoEntries;
@@ -246,14 +272,18 @@ Probe ProbeNotes(const std::string &notesFileName) {
         ChunkReader chunks(file, NotesConversion::kChunkSize);
         ByteStore chunk;
         LineReader reader(chunks, chunk);
-        std::string_view first = reader.AtEnd() ? std::string_view() : reader.ReadLine();
-        if (first.substr(0, kNotesFileMark.size()) != kNotesFileMark) {
+        // The header is read as a conversion reads it, no further than
+        // it must be.
+        bool notesFile = false;
+        std::string_view first =
+            reader.AtEnd() ? std::string_view() : reader.ReadLineStartingWith(kNotesFileMark, notesFile);
+        if (!notesFile) {
             probe.stop = Stop::NotNotesFile;
             return probe;
         }
         EntryLineParser parser;
         parser.BeginEntryLines(first.substr(kNotesFileMark.size()));
-        reader.ReadLine();
+        reader.SkipLine();
         while (!reader.AtEnd()) {
             std::string_view line = reader.ReadLine();
             if (!line.empty() && !parser.ParseNoteLine(line)) {
@@ -269,7 +299,7 @@ Probe ProbeNotes(const std::string &notesFileName) {
         notes.Close();
         probe.stop = Stop::NoEntries;
     } catch (const IoFailure &failure) {
-        probe.failure = std::make_exception_ptr(FileFailure(failure, notesFileName));
+        probe.failure = Named(failure, notesFileName);
     } catch (...) {
         probe.failure = std::current_exception();
     }
@@ -400,7 +430,7 @@ void NotesConversion::Take(const EntryLineParser &piece, bool firstPiece) {
     } catch (const FileFailure &) {
         outputFailure_ = std::current_exception();
     } catch (const IoFailure &failure) {
-        outputFailure_ = std::make_exception_ptr(FileFailure(failure, outputFileName_));
+        outputFailure_ = Named(failure, outputFileName_);
     }
     // A failed output is told after the summary, as when it fails at the
     // end: reading goes on, and Finish() throws the failure.
@@ -457,7 +487,7 @@ formats::FormatReport NotesConversion::Finish() {
         throw;
     } catch (const IoFailure &failure) {
         Discard();
-        throw FileFailure(failure, outputFileName_);
+        std::rethrow_exception(Named(failure, outputFileName_));
     } catch (...) {
         Discard();
         throw;

@@ -10,6 +10,7 @@
 #include "conversion/formats/rows.h"
 #include "conversion/messages.h"
 #include "conversion/platform/failures.h"
+#include "conversion/platform/spool_file.h"
 #include "conversion/reading/entry_lines.h"
 #include "conversion/reading/line_reader.h"
 #include "conversion/reading/row_pieces.h"
@@ -37,6 +38,13 @@ class FileFailure : public IoFailure {
 
   private:
     std::string fileName_;
+};
+
+// A failure in the system's temporary folder, where the output is not at
+// fault: its file name is "temporary folder " and the folder.
+class TemporaryFolderFileFailure : public FileFailure {
+  public:
+    explicit TemporaryFolderFileFailure(const platform::TemporaryFolderFailure &failure);
 };
 
 // The refusal of an output that is one of the conversion's notes files:

@@ -118,6 +118,8 @@ std::string TableModesDifferText(const std::string &first, const std::string &se
            "notes cannot share one table; nothing converted";
 }
 
+const char kTemporaryFolderName[] = "temporary folder ";
+
 const char kOutputIsNotesFileText[] = "The output file is a notes file of this conversion; nothing converted";
 
 std::vector<std::string> ConversionNotices(formats::OutputFormat format, const formats::FormatReport &report,

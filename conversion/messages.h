@@ -28,6 +28,9 @@ std::string TableModesDifferText(const std::string &first, const std::string &se
 
 // The text of SameFileFailure.
 extern const char kOutputIsNotesFileText[];
+// What a failure in the system's temporary folder is about, before the
+// folder's name: "temporary folder /tmp: E/A-Fehler 28.".
+extern const char kTemporaryFolderName[];
 
 // What a conversion to `format` tells beyond its summary, in the words of
 // the converter, one line each: characters written as U+FFFD, bytes the

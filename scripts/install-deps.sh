@@ -17,7 +17,8 @@ BUILD_PACKAGES+=(libreadstat-dev readstat libxlsxwriter-dev python3 python3-open
 BUILD_PACKAGES+=(libreoffice-calc-nogui)
 # What the output tests set on a file that a replaced output must keep: ACLs, extended attributes.
 BUILD_PACKAGES+=(acl attr)
-# What the output tests kill a run with at a chosen system call.
+# What the output tests kill a run with at a chosen system call, and what
+# scripts/check-faults.sh injects failures into the converter's calls with.
 BUILD_PACKAGES+=(strace)
 
 packages=("$@")

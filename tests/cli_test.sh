@@ -131,7 +131,9 @@ for entry in "${undefined_cases[@]}"; do
 done
 
 # Memory running out while a format is written (dta decodes each strL
-# value whole, ReadStat allocates a sav file's rows): "Out of memory." and the old output
+# value whole, ReadStat allocates a sav file's rows, libxlsxwriter copies
+# each cell of a row at seven times its size and holds the row): "Out of
+# memory." and the old output
 # untouched, never a crash. Skipped where the converter cannot start under
 # a limit at all (AddressSanitizer reserves terabytes).
 if (ulimit -v 200000 && "$convert" --version >/dev/null 2>&1) 2>/dev/null; then
@@ -143,7 +145,7 @@ if (ulimit -v 200000 && "$convert" --version >/dev/null 2>&1) 2>/dev/null; then
             printf '\r\n'
         done
     } >"$work/memory.not"
-    for format in dta sav; do
+    for format in dta sav xlsx; do
         out_of_memory=0
         for limit in 250000 400000 500000; do
             printf 'old' >"$work/memory.out"
@@ -182,6 +184,65 @@ run "$work/empty.not"
 check "no entries: status" 1 "$status"
 check "no entries: message" "quentra-convert: $work/empty.not: there are no entries in the notes file! Conversion stopped." "$(cat "$work/stderr")"
 check "no entries: no output" no "$([ -e "$work/empty.not.txt" ] && echo yes || echo no)"
+
+# A header line is read no further than it must be: a file that is no
+# notes file is refused by its first 21 characters, however long its first
+# line, even endless (/dev/zero); a second line of any length is skipped
+# without being held. Under an address-space limit far below the lines'
+# sizes (where a limit can be set: not under AddressSanitizer).
+head -c 50000000 /dev/zero | tr '\0' 'a' >"$work/one-line.not"
+{
+    printf 'Data entry notes for x.rec\r\n'
+    head -c 50000000 /dev/zero | tr '\0' 's'
+    printf '\r\n12.05.04 09:41 Record 1  Field: F : hi\r\n'
+} >"$work/long-second.not"
+header_cases=(
+    # notes file | status | stderr | output (printf's escapes)
+    "/dev/zero|1|quentra-convert: /dev/zero: is not an original EpiData .not-file for data entry notes! Conversion stopped.|old"
+    "$work/one-line.not|1|quentra-convert: $work/one-line.not: is not an original EpiData .not-file for data entry notes! Conversion stopped.|old"
+    "$work/long-second.not|0||recfile\\ttime\\trecord\\tfield\\tnote\\r\\nx.rec\\t12.05.04 09:41\\t1\\tF\\thi; \\r\\n"
+)
+limit=""
+(ulimit -v 40000 && "$convert" --version >/dev/null 2>&1) 2>/dev/null && limit=40000
+for c in "${header_cases[@]}"; do
+    IFS='|' read -r notes want_status want_stderr want_output <<<"$c"
+    printf 'old' >"$work/header.out"
+    (
+        [ -n "$limit" ] && ulimit -v "$limit"
+        exec timeout 20 "$convert" -o "$work/header.out" "$notes" >/dev/null 2>"$work/stderr"
+    )
+    status=$?
+    check "header $notes${limit:+ under $limit KB}: status" "$want_status" "$status"
+    check "header $notes: stderr" "$want_stderr" "$(cat "$work/stderr")"
+    check "header $notes: output" "$(hex <(printf "$want_output"))" "$(hex "$work/header.out")"
+done
+rm -f "$work/one-line.not" "$work/long-second.not" "$work/header.out"
+
+# A temporary folder that cannot be used: the output's folder takes the
+# spools and libxlsxwriter's files instead, and the output is the same; with
+# no output folder (standard output) the failure names the temporary folder.
+printf 'not a folder' >"$work/plain-file"
+cp "$fixtures/example1.not" "$work/tmp.not"
+for temporary in "$work/missing-folder" "$work/plain-file"; do
+    for format in csv xlsx dta sav; do
+        run -f "$format" -o "$work/tmp-ref.$format" "$work/tmp.not"
+        grep -q "this build cannot write" "$work/stderr" && continue
+        TMPDIR=$temporary "$convert" -f "$format" -o "$work/tmp-out.$format" "$work/tmp.not" >"$work/stdout" 2>"$work/stderr"
+        status=$?
+        check "TMPDIR $temporary, $format: status" 0 "$status"
+        check "TMPDIR $temporary, $format: stderr" "" "$(cat "$work/stderr")"
+        [ "$format" = csv ] && check "TMPDIR $temporary, csv: the same bytes" "$(hex "$work/tmp-ref.csv")" "$(hex "$work/tmp-out.csv")"
+        check "TMPDIR $temporary, $format: readable" yes "$([ -s "$work/tmp-out.$format" ] && echo yes || echo no)"
+        TMPDIR=$temporary "$convert" -f "$format" -o - "$work/tmp.not" >"$work/stdout" 2>"$work/stderr"
+        status=$?
+        check "TMPDIR $temporary, $format to standard output: status" 1 "$status"
+        check "TMPDIR $temporary, $format to standard output: the folder named" \
+            "quentra-convert: temporary folder $temporary: $(printf 'Ung\xc3\xbcltiger Dateiname.')" "$(cat "$work/stderr")"
+        rm -f "$work/tmp-ref.$format" "$work/tmp-out.$format"
+    done
+done
+check "TMPDIR unusable: nothing left beside the outputs" "" "$(cd "$work" && ls -A | grep -i 'quentra\|\.tmp$\|tmp-')"
+rm -f "$work/plain-file" "$work/tmp.not"
 
 # Failures name the file that failed, and the next file still converts.
 cp "$fixtures/example2.not" "$work/second.not"

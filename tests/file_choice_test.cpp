@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "conversion/conversion.h"
 #include "test_support.h"
 #include "window/file_choice.h"
 #include "window/main_window.h"
@@ -323,6 +324,15 @@ TEST(MainWindow, ClipboardTextAndFailureReports) {
     EXPECT_EQ(main_window::FailureOf([] { throw std::runtime_error("Datei nicht gefunden"); }),
               "Datei nicht gefunden.");
     EXPECT_EQ(main_window::FailureOf([] { throw std::logic_error("Stop!"); }), "Stop!");
+    // The output's failure is its text alone; the temporary folder's names
+    // the folder, which the output's name would not.
+    EXPECT_EQ(main_window::FailureOf([] { throw quentra::FileFailure(28, "E/A-Fehler 28", "out.csv"); }),
+              "E/A-Fehler 28.");
+    EXPECT_EQ(main_window::FailureOf([] {
+                  throw quentra::TemporaryFolderFileFailure(
+                      quentra::platform::TemporaryFolderFailure(28, "/tmp/x"));
+              }),
+              "temporary folder /tmp/x: E/A-Fehler 28.");
 }
 
 TEST(DroppedNotesFile, TakesTheFirstThatIsNoFolder) {

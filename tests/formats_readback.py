@@ -486,6 +486,18 @@ def soffice(work):
     return [shutil.which("soffice"), f"-env:UserInstallation={profile}", "--headless"]
 
 
+def libreoffice_csv(work, workbook):
+    """Converts `workbook` to a csv beside it in `work` with LibreOffice, on
+    a profile of its own (soffice). A conversion that fails is the test's
+    failure, not an empty or an earlier csv read back."""
+    done = subprocess.run(soffice(work) + ["--convert-to",
+                          "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
+                          "--outdir", work, workbook], capture_output=True, timeout=300)
+    check(f"LibreOffice converting {os.path.basename(workbook)}: exit code, standard error", (0, ""),
+          (done.returncode, "" if done.returncode == 0 else done.stderr.decode(errors="replace")))
+    return done.returncode == 0
+
+
 def check_key_column(name, output, work, values, numeric):
     """The record or key column as openpyxl, pandas and PSPP read it: the
     numbers written, exactly, in a cell formatted "0" (xlsx), a double
@@ -562,13 +574,11 @@ def check_rows_case(name, mode, header, rows, want):
             # LibreOffice (scripts/install-deps.sh installs it) as a second
             # reader of the escapes; it keeps a line end in a cell as LF
             # only.
-            subprocess.run(soffice(work) + ["--convert-to",
-                            "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
-                            "--outdir", work, output], capture_output=True, timeout=300)
-            with open(os.path.join(work, "out.csv"), newline="", encoding="utf-8") as f:
-                shown = list(csv.reader(f))
-            check(f"{name}: LibreOffice", [header] + [[str(c).replace("\r\n", "\n") for c in row] for row in expected],
-                  shown)
+            if libreoffice_csv(work, output):
+                with open(os.path.join(work, "out.csv"), newline="", encoding="utf-8") as f:
+                    shown = list(csv.reader(f))
+                check(f"{name}: LibreOffice",
+                      [header] + [[str(c).replace("\r\n", "\n") for c in row] for row in expected], shown)
         if fmt in ("dta", "sav"):
             meta_path = os.path.join(work, "meta.json")
             subprocess.run(["extract_metadata", output, meta_path], capture_output=True, check=True)
@@ -832,12 +842,10 @@ def check_xlsx_escape(work):
     check("escape: stored text", ["F_x005F_x000D_", "code _x005F_x0041_ and _x005F_x005f_"],
           [sheet["D2"].value, sheet["E2"].value])
     if shutil.which("soffice"):
-        subprocess.run(soffice(work) + ["--convert-to",
-                        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false",
-                        "--outdir", work, output], capture_output=True, timeout=300)
-        with open(os.path.join(work, "escape.csv"), newline="", encoding="utf-8") as f:
-            shown = list(csv.reader(f))
-        check("escape: LibreOffice", ["F_x000D_", "code _x0041_ and _x005f_"], shown[1][3:5])
+        if libreoffice_csv(work, output):
+            with open(os.path.join(work, "escape.csv"), newline="", encoding="utf-8") as f:
+                shown = list(csv.reader(f))
+            check("escape: LibreOffice", ["F_x000D_", "code _x0041_ and _x005f_"], shown[1][3:5])
 
 
 def check_csv_in_spreadsheet(work):
@@ -857,8 +865,11 @@ def check_csv_in_spreadsheet(work):
     output = os.path.join(work, "letters.csv")
     check("letters: status", 0, run(["-f", "csv", "-o", output, notes]).returncode)
     book_dir = os.path.join(work, "book")
-    subprocess.run(soffice(work) + ["--infilter=CSV:44,34,76,1,1/2/2/2/3/2/4/2/5/2", "--convert-to", "xlsx",
-                    "--outdir", book_dir, output], capture_output=True, timeout=300)
+    done = subprocess.run(soffice(work) + ["--infilter=CSV:44,34,76,1,1/2/2/2/3/2/4/2/5/2", "--convert-to", "xlsx",
+                           "--outdir", book_dir, output], capture_output=True, timeout=300)
+    check("letters: LibreOffice's exit code", 0, done.returncode)
+    if done.returncode != 0:
+        return
     sheet = openpyxl.load_workbook(os.path.join(book_dir, "letters.xlsx")).active
     shown = [[cell.value for cell in row] for row in sheet.iter_rows()]
     check("letters: every cell in LibreOffice", [

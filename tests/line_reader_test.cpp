@@ -29,6 +29,7 @@ class MemorySource : public ByteSource {
         at_ += n;
         return n;
     }
+    std::size_t BytesRead() const { return at_; }
 
   private:
     std::string bytes_;
@@ -189,6 +190,139 @@ TEST(ChunkReader, ChunksEndAfterALineFeedAndKeepTheirSize) {
     }
     EXPECT_EQ(joined, bytes);
     EXPECT_FALSE(chunks.Next(chunk)) << "the end stays the end";
+}
+
+// The start of a file as a run reads it: the first line only when it
+// begins with the mark, the second skipped, then the lines after it.
+struct HeaderCase {
+    const char *name;
+    std::string bytes;
+    std::size_t chunkSize;
+    bool matches;
+    std::string first;              // the whole first line, when it matches
+    std::vector<std::string> after; // the lines after the second
+    std::size_t mostRead;           // bytes read from the source at most, when it does not match
+};
+
+TEST(LineReader, FirstLineCheckedByItsStartAndSecondLineSkipped) {
+    const std::string mark = "Data entry notes for ";
+    const std::string crs(5000, '\r');
+    const std::string longName(20000, 'n');
+    const std::string longSecond(50000, 's');
+    const std::vector<HeaderCase> cases = {
+        {"short notes file", mark + "a.rec\r\n--\r\nx\r\n", 64, true, mark + "a.rec", {"x"}, 0},
+        {"first line longer than a chunk",
+         mark + longName + "\r\n--\nx\n",
+         64,
+         true,
+         mark + longName,
+         {"x"},
+         0},
+        {"stray CRs in the mark, in a long line",
+         "Data\r entry notes for " + longName + "\nx\ny\n",
+         64,
+         true,
+         mark + longName,
+         {"y"},
+         0},
+        {"a chunk's worth of CRs before the mark",
+         crs + mark + "a.rec\r\n--\r\nx\r\n",
+         64,
+         true,
+         mark + "a.rec",
+         {"x"},
+         0},
+        {"CR LF split between pieces of the second line",
+         mark + "a\n" + std::string(63, 's') + "\r\nx\n",
+         64,
+         true,
+         mark + "a",
+         {"x"},
+         0},
+        {"second line longer than a chunk, with a stray CR",
+         mark + "a\n" + longSecond + "\r" + longSecond + "\nx\n",
+         64,
+         true,
+         mark + "a",
+         {"x"},
+         0},
+        {"second line at the end of the file", mark + "a\n" + longSecond, 64, true, mark + "a", {}, 0},
+        {"no second line", mark + "a", 64, true, mark + "a", {}, 0},
+        {"Ctrl-Z after a long second line",
+         mark + "a\n" + longSecond + "\n\x1Ax\n",
+         64,
+         true,
+         mark + "a",
+         {},
+         0},
+        {"long first line, not a notes file", std::string(100000, '\0'), 64, false, "", {}, 64},
+        {"long first line, wrong letter case", "data entry notes for " + longName, 64, false, "", {}, 64},
+        {"short first line, not a notes file", "Data entry\n" + longName, 64, false, "", {}, 64},
+        {"CRs, then not the mark", crs + std::string(100000, 'x'), 64, false, "", {}, crs.size() + 64},
+        {"the mark alone, short of the line end", mark.substr(0, 20), 64, false, "", {}, 64},
+        {"the mark, then the end", mark, 64, true, mark, {}, 0},
+        {"Ctrl-Z starts the second line", mark + "a\r\n\x1A\r\nx\r\n", 64, true, mark + "a", {"x"}, 0},
+    };
+    for (const HeaderCase &c : cases) {
+        for (std::size_t step : {std::size_t{1}, std::size_t{7}, std::size_t{1} << 20}) {
+            MemorySource source(c.bytes, step);
+            ChunkReader chunks(source, c.chunkSize);
+            ByteStore chunk;
+            LineReader reader(chunks, chunk);
+            bool matches = false;
+            const std::string first(reader.AtEnd() ? std::string_view()
+                                                   : reader.ReadLineStartingWith(mark, matches));
+            EXPECT_EQ(matches, c.matches) << c.name << ", step " << step;
+            if (!c.matches) {
+                EXPECT_LE(source.BytesRead(), c.mostRead) << c.name << ", step " << step;
+                continue;
+            }
+            EXPECT_EQ(first, c.first) << c.name << ", step " << step;
+            reader.SkipLine();
+            std::vector<std::string> after;
+            while (!reader.AtEnd())
+                after.emplace_back(reader.ReadLine());
+            EXPECT_EQ(after, c.after) << c.name << ", step " << step;
+        }
+    }
+}
+
+TEST(LineReader, ASkippedLineIsNeverHeldWhole) {
+    // A second line of 64 MB goes through chunks of 256 KiB: the chunk's
+    // memory stays that of its first size (2 MiB) however long the line.
+    const std::string mark = "Data entry notes for ";
+    const std::string bytes = mark + "a\r\n" + std::string(std::size_t{64} << 20, 's') + "\r\nnext\r\n";
+    MemorySource source(bytes, std::size_t{1} << 20);
+    ChunkReader chunks(source, std::size_t{1} << 18);
+    ByteStore chunk;
+    LineReader reader(chunks, chunk);
+    bool matches = false;
+    ASSERT_FALSE(reader.AtEnd());
+    EXPECT_EQ(reader.ReadLineStartingWith(mark, matches), mark + "a");
+    reader.SkipLine();
+    EXPECT_LE(chunk.Capacity(), std::size_t{2} << 20);
+    EXPECT_EQ(reader.ReadLine(), "next");
+}
+
+TEST(LineReader, AnEndlessInputThatIsNoNotesFileIsRefusedAtOnce) {
+    // /dev/zero as the notes file: its first 21 bytes decide.
+    class Zeros : public ByteSource {
+      public:
+        std::size_t Read(char *buffer, std::size_t size) override {
+            std::fill(buffer, buffer + size, '\0');
+            read += size;
+            return size;
+        }
+        std::size_t read = 0;
+    } zeros;
+    ChunkReader chunks(zeros, std::size_t{1} << 18);
+    ByteStore chunk;
+    LineReader reader(chunks, chunk);
+    bool matches = true;
+    ASSERT_FALSE(reader.AtEnd());
+    EXPECT_EQ(reader.ReadLineStartingWith("Data entry notes for ", matches), "");
+    EXPECT_FALSE(matches);
+    EXPECT_LE(zeros.read, std::size_t{1} << 18);
 }
 
 } // namespace

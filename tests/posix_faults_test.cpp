@@ -6,6 +6,7 @@
 #include "conversion/formats/row_spool.h"
 #include "conversion/platform/failures.h"
 #include "conversion/platform/input_file.h"
+#include "conversion/platform/spool_file.h"
 #include "conversion/replacing_output.h"
 #include "tests/test_support.h"
 
@@ -239,34 +240,68 @@ TEST_F(ConversionRunTest, FullDeviceAfterTheSummary) {
     ExpectCleanEnd();
 }
 
-TEST(RowSpoolFaultTest, AFullTemporaryFolderThrowsIoFailure) {
+TEST(RowSpoolFaultTest, AFullTemporaryFolderNamedOrLeftForTheFallback) {
     // The spool's temporary folder on a small file system: adding rows
-    // beyond its room fails with the system's error, and nothing is left.
-    TempDir dir;
-    std::string text = InChild([&]() -> std::string {
-        std::string folder = dir.File("small");
-        mkdir(folder.c_str(), 0700);
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
-            return "(no file system to fill)";
-        setenv("TMPDIR", folder.c_str(), 1);
-        std::string result = "no failure";
-        try {
-            formats::RowSpool spool({"recfile", "time", "record", "field", "note"}, true);
-            const std::string note(1000, 'n');
-            for (int i = 0; i < 10000; ++i)
-                spool.Add({"a.rec", "time", std::to_string(i), "F", note});
-            spool.ForEach([](const formats::RowCells &) {}, true);
-        } catch (const IoFailure &failure) {
-            result = std::to_string(failure.ErrorNumber()) + " " + failure.what();
-        }
-        for (const auto &entry : std::filesystem::directory_iterator(folder))
-            result += "; left " + entry.path().filename().string();
-        return result;
-    });
-    if (text == "(no file system to fill)")
-        GTEST_SKIP() << text;
-    EXPECT_EQ(text, "28 E/A-Fehler 28");
+    // beyond its room fails, naming that folder, where there is no
+    // fallback; with one (the output's folder), what the spool holds moves
+    // there and every row reads back; a full fallback is the output's
+    // failure. Nothing is left anywhere.
+    struct Case {
+        const char *what;
+        bool fallback;
+        bool fallbackSmall;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"no fallback", false, false, "temporary folder: 28 E/A-Fehler 28"},
+        {"a fallback with room", true, false, "10000 rows"},
+        {"a full fallback too", true, true, "28 E/A-Fehler 28"},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        std::string text = InChild([&]() -> std::string {
+            std::string folder = dir.File("small");
+            std::string other = dir.File("other");
+            mkdir(folder.c_str(), 0700);
+            mkdir(other.c_str(), 0700);
+            if (unshare(CLONE_NEWNS) != 0 ||
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0 ||
+                (c.fallbackSmall && mount("tmpfs", other.c_str(), "tmpfs", 0, "size=256k") != 0))
+                return "(no file system to fill)";
+            setenv("TMPDIR", folder.c_str(), 1);
+            std::string result = "no failure";
+            try {
+                formats::RowSpool spool({"recfile", "time", "record", "field", "note"}, true,
+                                        c.fallback ? other : std::string());
+                const std::string note(1000, 'n');
+                for (int i = 0; i < 10000; ++i)
+                    spool.Add({"a.rec", "time", std::to_string(i), "F", note});
+                std::size_t rows = 0;
+                bool whole = true;
+                spool.ForEach(
+                    [&](const formats::RowCells &cells) {
+                        whole = whole && cells[2] == std::to_string(rows) && cells[4] == note;
+                        ++rows;
+                    },
+                    true);
+                result = std::to_string(rows) + " rows" + (whole ? "" : " (not as written)");
+            } catch (const platform::TemporaryFolderFailure &failure) {
+                result = "temporary folder: " + std::to_string(failure.ErrorNumber()) + " " + failure.what();
+                if (failure.Folder() != folder)
+                    result += " (named " + failure.Folder() + ")";
+            } catch (const IoFailure &failure) {
+                result = std::to_string(failure.ErrorNumber()) + " " + failure.what();
+            }
+            for (const std::string &f : {folder, other})
+                for (const auto &entry : std::filesystem::directory_iterator(f))
+                    result += "; left " + entry.path().filename().string();
+            return result;
+        });
+        if (text == "(no file system to fill)")
+            GTEST_SKIP() << text;
+        EXPECT_EQ(text, c.expected) << c.what;
+    }
 }
 
 } // namespace

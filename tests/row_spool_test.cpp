@@ -3,6 +3,7 @@
 // formats read them, byte for byte, and nothing left behind.
 #include "conversion/formats/row_spool.h"
 #include "conversion/platform/failures.h"
+#include "conversion/platform/spool_file.h"
 #include "tests/test_support.h"
 
 #include <gtest/gtest.h>
@@ -183,14 +184,58 @@ TEST(RowSpoolTest, NothingIsLeftInTheTemporaryFolder) {
     EXPECT_EQ(EntriesIn(dir.Path()), 0u);
 }
 
-TEST(RowSpoolTest, AnUnusableTemporaryFolderThrowsIoFailure) {
-    test::TempDir dir;
-    TemporaryFolderAt at(dir.File("missing"));
-    try {
-        RowSpool spool({"recfile", "time", "record", "field", "note"}, true);
-        ADD_FAILURE() << "no failure";
-    } catch (const IoFailure &failure) {
-        EXPECT_NE(failure.ErrorNumber(), 0);
+TEST(RowSpoolTest, AnUnusableTemporaryFolderNamedOrLeftForTheFallback) {
+    // A temporary folder that cannot take a file: without a fallback the
+    // failure names that folder; with one (the output's folder) the rows go
+    // there, unnamed, and read back whole.
+    struct Case {
+        const char *what;
+        std::string temporary; // below the test's folder
+        bool makeFile;         // the name is a file, not a folder
+    };
+    const std::vector<Case> cases = {
+        {"missing", "missing", false},
+        {"a missing folder's child", "missing/deeper", false},
+        {"a file", "plain", true},
+    };
+    for (const Case &c : cases) {
+        test::TempDir dir;
+        test::TempDir fallback; // made while the temporary folder is usable
+        if (c.makeFile)
+            test::WriteFile(dir.File(c.temporary), "not a folder");
+        TemporaryFolderAt at(dir.File(c.temporary));
+        try {
+            RowSpool spool({"recfile", "time", "record", "field", "note"}, true);
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const platform::TemporaryFolderFailure &failure) {
+            // As the system gives it: on Windows with backslashes and one at the end.
+            auto plain = [](std::string path) {
+                for (char &ch : path)
+                    if (ch == '\\')
+                        ch = '/';
+                while (!path.empty() && path.back() == '/')
+                    path.pop_back();
+                return path;
+            };
+            EXPECT_EQ(plain(failure.Folder()), plain(dir.File(c.temporary))) << c.what;
+            EXPECT_NE(failure.ErrorNumber(), 0) << c.what;
+        } catch (const IoFailure &failure) {
+            ADD_FAILURE() << c.what << ": not named as the temporary folder's: " << failure.what();
+        }
+        {
+            RowSpool spool({"recfile", "time", "record", "field", "note"}, true, fallback.Path());
+            for (int i = 0; i < 3000; ++i)
+                spool.Add({"a.rec", "time", std::to_string(i), "F", std::string(1000, 'n')});
+            const std::vector<Row> rows = ReadBack(spool, true);
+            ASSERT_EQ(rows.size(), 3000u) << c.what;
+            EXPECT_EQ(rows[2999][2], "2999") << c.what;
+#ifndef _WIN32
+            EXPECT_EQ(EntriesIn(fallback.Path()), 0u) << c.what << ": unnamed in the fallback";
+#else
+            EXPECT_EQ(EntriesIn(fallback.Path()), 1u) << c.what << ": in the fallback while in use";
+#endif
+        }
+        EXPECT_EQ(EntriesIn(fallback.Path()), 0u) << c.what;
     }
 }
 

@@ -37,7 +37,7 @@ std::size_t FileCount(const std::string &folder) {
 // text, or "written".
 std::string WriteWorkbook(const std::string &output, int rows) {
     try {
-        formats::XlsxScratch scratch(output);
+        formats::XlsxScratch scratch(output, std::filesystem::path(output).parent_path().string(), false);
         lxw_workbook_options options = scratch.Options(true);
         lxw_error closed;
         int closeErrno;
@@ -55,7 +55,7 @@ std::string WriteWorkbook(const std::string &output, int rows) {
             closed = workbook_close(workbook);
             closeErrno = errno;
         }
-        formats::CheckXlsxClose(closed, closeErrno, output);
+        formats::CheckXlsxClose(closed, closeErrno, output, scratch);
         return std::filesystem::file_size(scratch.Path()) > 0 ? "written" : "empty";
     } catch (const IoFailure &failure) {
         return failure.what();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "window/main_window.h"
 
+#include "conversion/conversion.h"
+
 #include "conversion/platform/failures.h"
 #include "conversion/platform/file_names.h"
 
@@ -79,6 +81,9 @@ std::optional<std::string> FailureOf(const std::function<void()> &work) {
         work();
     } catch (const std::bad_alloc &) {
         return std::string(kOutOfMemory);
+    } catch (const TemporaryFolderFileFailure &failure) {
+        // Not the output's failure: the box says which folder failed.
+        return failure.FileName() + ": " + FailureReportText(failure.what());
     } catch (const std::exception &failure) {
         return FailureReportText(failure.what());
     }

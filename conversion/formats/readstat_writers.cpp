@@ -5,6 +5,7 @@
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/table_writers.h"
+#include "conversion/platform/allocation_probe.h"
 #include "conversion/platform/spool_file.h"
 
 #include <readstat.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quentra {
@@ -38,24 +40,11 @@ constexpr std::size_t kMaxSpssLabelBytes = 255;
 // (readstat_malloc.c, sav_compressed_row_bound). ReadStat then writes
 // through the null pointer, so a wider row is written uncompressed.
 constexpr std::size_t kReadStatMaxAllocation = 0xFFF000;
-// Room beyond a probed allocation for ReadStat's own small ones around it
-// (its variable records, name tables, a growing array of strL values).
-constexpr std::size_t kAllocationHeadroom = std::size_t{1} << 20;
-
 // Some of ReadStat's allocations go unchecked (the row buffer, the copy of
 // each strL value, the arrays that grow), and a failed one is a write
-// through a null pointer. Before a call that makes one, the same amount
-// and some more is allocated and given back here: in one thread, what was
-// just given back is there for ReadStat to take, and a shortage becomes
-// "Out of memory." instead of a crash.
-void ProbeAllocation(std::size_t bytes) {
-    void *probe = bytes > static_cast<std::size_t>(-1) - kAllocationHeadroom
-                      ? nullptr
-                      : std::malloc(bytes + kAllocationHeadroom);
-    if (!probe)
-        throw std::bad_alloc();
-    std::free(probe);
-}
+// through a null pointer: before a call that makes one, the same amount is
+// probed (allocation_probe.h).
+using platform::ProbeAllocation;
 
 // What ReadStat stores a sav variable in: 8 bytes per number, a string
 // rounded up to 8 bytes, a very long string in segments of 252 bytes each
@@ -80,9 +69,12 @@ struct WriterDeleter {
 // ReadStat (see WriteWithReadStat).
 class StrlValues {
   public:
+    // The values go to the temporary folder, or to `fallbackFolder`
+    // (Rows::FallbackFolder) where that one is unusable or full.
+    explicit StrlValues(std::string fallbackFolder) : fallbackFolder_(std::move(fallbackFolder)) {}
     void Add(const char *standIn, std::string_view value) {
         if (!file_)
-            file_ = std::make_unique<platform::SpoolFile>();
+            file_ = std::make_unique<platform::SpoolFile>(fallbackFolder_);
         entries_.push_back({standIn, written_ + pending_.size(), value.size()});
         if (value.size() >= kBufferBytes) {
             Flush();
@@ -149,6 +141,7 @@ class StrlValues {
         written_ += pending_.size();
         pending_.clear();
     }
+    std::string fallbackFolder_;
     std::unique_ptr<platform::SpoolFile> file_;
     std::uint64_t written_ = 0;
     std::string pending_;
@@ -159,7 +152,7 @@ class StrlValues {
 // Where ReadStat's bytes go. A failure of the sink must not unwind through
 // ReadStat's C code: it is kept and thrown again once ReadStat has returned.
 struct Output {
-    explicit Output(OutputWriter &s) : buffer(s) {}
+    Output(OutputWriter &s, std::string fallbackFolder) : buffer(s), strl(std::move(fallbackFolder)) {}
     SinkBuffer buffer;
     StrlValues strl;
     std::exception_ptr failure;
@@ -209,7 +202,7 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
 
     ProbeAllocation(0); // the writer and its first arrays
     std::unique_ptr<readstat_writer_t, WriterDeleter> writer(readstat_writer_init());
-    Output output(sink);
+    Output output(sink, rows.FallbackFolder());
     readstat_set_data_writer(writer.get(), WriteBytes);
     std::vector<readstat_variable_t *> variables(columns);
     std::vector<bool> strL(columns, false);
@@ -277,9 +270,7 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
     // uncompressed: every row then takes its whole width on disk.
     const bool compressed = SavCompressedRowBound(rowBytes) <= kReadStatMaxAllocation;
     auto begin = [&]() {
-        // The first row's start allocates the row buffer and, for a
-        // compressed sav file, the compressed-row buffer, unchecked.
-        ProbeAllocation(rowBytes + (compressed ? SavCompressedRowBound(rowBytes) : 0));
+        ProbeAllocation(0);
         sink.Open(outputFileName);
         if (kind == Kind::Stata) {
             Check(readstat_writer_set_file_format_version(writer.get(), 118), output, format);
@@ -295,12 +286,24 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
         }
     };
 
+    // The first row's start allocates the row buffer and, for a compressed
+    // sav file, the compressed-row buffer, unchecked, and writes the file's
+    // header: probed right before it, once the row it starts has been read
+    // back and decoded (a long note's row is as large as the note).
+    bool firstRow = true;
+    auto beginRow = [&]() {
+        if (firstRow)
+            ProbeAllocation(rowBytes + (compressed ? SavCompressedRowBound(rowBytes) : 0));
+        firstRow = false;
+        Check(readstat_begin_row(writer.get()), output, format);
+    };
+
     if (std::find(strL.begin(), strL.end(), true) == strL.end()) {
         // Every row goes out as it is decoded.
         begin();
         rows.ForEach(
             [&](const RowCells &cells) {
-                Check(readstat_begin_row(writer.get()), output, format);
+                beginRow();
                 std::size_t pieces = row.Decode(cells, insert);
                 // The continuation columns after the note's last piece.
                 for (std::size_t column = kColumns - 1 + pieces; column < columns; ++column)
@@ -346,7 +349,7 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
         std::size_t nextRef = 0;
         rows.ForEach(
             [&](const RowCells &cells) {
-                Check(readstat_begin_row(writer.get()), output, format);
+                beginRow();
                 row.Decode(cells, [&](std::size_t column, std::string_view value) {
                     if (strL[column])
                         Check(readstat_insert_string_ref(writer.get(), variables[column], refs[nextRef++]),

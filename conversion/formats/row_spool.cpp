@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace quentra::formats {
 
@@ -39,7 +40,8 @@ std::uint64_t CountBytesAbove127(std::string_view bytes) {
 
 } // namespace
 
-RowSpool::RowSpool(RowCells header, bool recordMode) : recordMode_(recordMode) {
+RowSpool::RowSpool(RowCells header, bool recordMode, std::string fallbackFolder)
+    : recordMode_(recordMode), fallbackFolder_(fallbackFolder), file_(std::move(fallbackFolder)) {
     for (std::size_t i = 0; i < kColumns; ++i) {
         header_[i].assign(header[i]);
         Scan(header[i]);

@@ -17,8 +17,11 @@ namespace quentra::formats {
 
 class RowSpool : public Rows {
   public:
-    // An unnamed temporary file in the temporary folder; throws IoFailure.
-    RowSpool(RowCells header, bool recordMode); // header cells are copied
+    // An unnamed temporary file in the temporary folder, or in
+    // `fallbackFolder` where that one is unusable or full (SpoolFile);
+    // throws IoFailure.
+    RowSpool(RowCells header, bool recordMode,
+             std::string fallbackFolder = std::string()); // header cells are copied
     ~RowSpool() override;
     RowSpool(const RowSpool &) = delete;
     RowSpool &operator=(const RowSpool &) = delete;
@@ -36,6 +39,7 @@ class RowSpool : public Rows {
     std::size_t Count() const override { return count_; }
     // Reads the rows back in order, one at a time; memory bounded by the widest row.
     void ForEach(const std::function<void(const RowCells &)> &visit, bool last) const override;
+    std::string FallbackFolder() const override { return fallbackFolder_; }
 
   private:
     void Flush() const;
@@ -44,6 +48,7 @@ class RowSpool : public Rows {
 
     std::array<std::string, kColumns> header_;
     bool recordMode_;
+    std::string fallbackFolder_;
     std::size_t count_ = 0;
     std::uint64_t bytesAbove127_ = 0;
     std::string firstCellAbove127_;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace quentra {
@@ -33,6 +34,10 @@ class Rows {
     // with `last` true the source may free the rows already visited, and
     // no pass may follow it.
     virtual void ForEach(const std::function<void(const RowCells &)> &visit, bool last) const = 0;
+    // Where a writer's own temporary files go when the system's temporary
+    // folder is unusable or full: the output's folder; empty for none (an
+    // output on standard output, rows held in memory).
+    virtual std::string FallbackFolder() const { return std::string(); }
 };
 
 } // namespace formats

@@ -3,7 +3,7 @@
 
 #include "conversion/formats/output_formats.h"
 #include "conversion/platform/failures.h"
-#include "conversion/platform/replacing_output_file.h"
+#include "conversion/platform/spool_file.h"
 #include "conversion/platform/temporary_files.h"
 #include "conversion/platform/write_signals.h"
 
@@ -16,22 +16,30 @@ namespace {
 
 // The system's temporary folder, where the workbook and the library's own
 // files (many times the workbook's size while it is written) take no room
-// beside the output; the output's folder only where that folder is
+// beside the output; the fallback folder only where that folder is
 // unusable.
-platform::ScratchFile CreateScratch(const std::string &outputFileName) {
-    try {
-        return platform::ScratchFile(platform::TemporaryFolder(), ".xlsx", outputFileName);
-    } catch (const IoFailure &) {
-        if (outputFileName == "-")
-            throw;
+platform::ScratchFile CreateScratch(const std::string &outputFileName, const std::string &fallbackFolder,
+                                    bool inFallback, bool &inTemporaryFolder) {
+    const std::string temporary = platform::TemporaryFolder();
+    if (!inFallback) {
+        try {
+            inTemporaryFolder = true;
+            return platform::ScratchFile(temporary, ".xlsx", temporary + "/");
+        } catch (const IoFailure &failure) {
+            if (fallbackFolder.empty())
+                throw platform::TemporaryFolderFailure(failure.ErrorNumber(), temporary);
+        }
     }
-    return platform::ScratchFile(platform::OutputFolder(outputFileName), ".xlsx", outputFileName);
+    inTemporaryFolder = false;
+    return platform::ScratchFile(fallbackFolder, ".xlsx", outputFileName);
 }
 
 } // namespace
 
-XlsxScratch::XlsxScratch(const std::string &outputFileName)
-    : file_(CreateScratch(outputFileName)), limitsMet_(platform::FileSizeLimitsMet()) {
+XlsxScratch::XlsxScratch(const std::string &outputFileName, const std::string &fallbackFolder,
+                         bool inFallback)
+    : file_(CreateScratch(outputFileName, fallbackFolder, inFallback, inTemporaryFolder_)),
+      limitsMet_(platform::FileSizeLimitsMet()) {
     platform::WriteFailuresNotSignals();
 }
 
@@ -47,7 +55,8 @@ lxw_workbook_options XlsxScratch::Options(bool constantMemory) const {
     return options;
 }
 
-void CheckXlsxClose(lxw_error error, int systemError, const std::string &outputFileName) {
+void CheckXlsxClose(lxw_error error, int systemError, const std::string &outputFileName,
+                    const XlsxScratch &scratch) {
     if (error == LXW_NO_ERROR)
         return;
     switch (error) {
@@ -55,6 +64,8 @@ void CheckXlsxClose(lxw_error error, int systemError, const std::string &outputF
     case LXW_ERROR_CREATING_TMPFILE:
     case LXW_ERROR_READING_TMPFILE:
     case LXW_ERROR_ZIP_FILE_OPERATION:
+        if (systemError != 0 && systemError != EFBIG && scratch.InTemporaryFolder())
+            throw platform::TemporaryFolderFailure(systemError, platform::TemporaryFolder());
         if (systemError != 0)
             throw IoFailure(systemError, platform::FailureText(systemError, outputFileName));
         break;

@@ -16,12 +16,17 @@ namespace formats {
 
 // The workbook file that libxlsxwriter writes by name, before it is
 // copied to the output: in the system's temporary folder (TMPDIR), or in
-// the folder of `outputFileName` (links followed) where that one is
+// `fallbackFolder` (the output's, Rows::FallbackFolder) where that one is
 // unusable; without a name on Linux, else removed at the end and after a
-// signal.
+// signal. A failure in the temporary folder without a fallback throws
+// platform::TemporaryFolderFailure.
 class XlsxScratch {
   public:
-    explicit XlsxScratch(const std::string &outputFileName);
+    // `inFallback`: straight in the fallback folder (the temporary folder
+    // filled up before).
+    XlsxScratch(const std::string &outputFileName, const std::string &fallbackFolder, bool inFallback);
+    // The scratch file is in the system's temporary folder.
+    bool InTemporaryFolder() const { return inTemporaryFolder_; }
     XlsxScratch(const XlsxScratch &) = delete;
     XlsxScratch &operator=(const XlsxScratch &) = delete;
 
@@ -35,6 +40,7 @@ class XlsxScratch {
     void CheckNothingCut(const std::string &outputFileName) const;
 
   private:
+    bool inTemporaryFolder_ = true;
     platform::ScratchFile file_;
     unsigned limitsMet_;
 };
@@ -49,7 +55,10 @@ using XlsxMessagesHeld = platform::StandardErrorHeld;
 // `outputFileName` when the library failed at a file (a full disk, a
 // temporary file refused), FormatFailure otherwise. `systemError` is errno
 // as it was right after the call.
-void CheckXlsxClose(lxw_error error, int systemError, const std::string &outputFileName);
+// A failure of the library's own temporary files is the temporary
+// folder's where `scratch` is there (platform::TemporaryFolderFailure).
+void CheckXlsxClose(lxw_error error, int systemError, const std::string &outputFileName,
+                    const XlsxScratch &scratch);
 
 } // namespace formats
 } // namespace quentra

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
+// Spool files on POSIX systems: unnamed (O_TMPFILE) where the file system
+// has them, else removed as soon as made.
 #include "conversion/platform/spool_file.h"
-
-#include "conversion/platform/failures.h"
-#include "conversion/platform/temporary_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -12,13 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quentra::platform {
+namespace quentra::platform::spool_files {
 
 namespace {
-
-[[noreturn]] void ThrowErrno(int error, const std::string &path) {
-    throw IoFailure(error, FailureText(error, path));
-}
 
 int Descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
 
@@ -43,60 +38,88 @@ int CreateAndUnlink(const std::string &folder) {
 
 } // namespace
 
-SpoolFile::SpoolFile() : handle_(-1), folder_(TemporaryFolder()) {
+bool Create(const std::string &folder, std::intptr_t &handle, int &error) {
     int fd = -1;
 #ifdef O_TMPFILE
-    fd = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    do
+        fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
     // File systems without unnamed files refuse with one of these.
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        ThrowErrno(errno, folder_);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        error = errno;
+        return false;
+    }
 #endif
     if (fd < 0)
-        fd = CreateAndUnlink(folder_);
-    if (fd < 0)
-        ThrowErrno(errno, folder_);
-    handle_ = fd;
+        fd = CreateAndUnlink(folder);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    handle = fd;
+    return true;
 }
 
-SpoolFile::~SpoolFile() { close(Descriptor(handle_)); }
-
-void SpoolFile::WriteAt(std::uint64_t offset, const char *data, std::size_t size) {
+bool WriteAll(std::intptr_t handle, std::uint64_t offset, const char *data, std::size_t size, int &error) {
     while (size > 0) {
-        ssize_t n = pwrite(Descriptor(handle_), data, size < SSIZE_MAX ? size : SSIZE_MAX,
-                           static_cast<off_t>(offset));
+        ssize_t n =
+            pwrite(Descriptor(handle), data, size < SSIZE_MAX ? size : SSIZE_MAX, static_cast<off_t>(offset));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowErrno(errno, folder_);
+            error = errno;
+            return false;
         }
-        if (n == 0)
-            ThrowErrno(ENOSPC, folder_);
+        if (n == 0) {
+            error = ENOSPC;
+            return false;
+        }
         data += n;
         size -= static_cast<std::size_t>(n);
         offset += static_cast<std::uint64_t>(n);
     }
+    return true;
 }
 
-std::size_t SpoolFile::ReadAt(std::uint64_t offset, char *data, std::size_t size) {
-    std::size_t done = 0;
+bool Read(std::intptr_t handle, std::uint64_t offset, char *data, std::size_t size, std::size_t &done,
+          int &error) {
+    done = 0;
     while (done < size) {
-        ssize_t n = pread(Descriptor(handle_), data + done, size - done < SSIZE_MAX ? size - done : SSIZE_MAX,
+        ssize_t n = pread(Descriptor(handle), data + done, size - done < SSIZE_MAX ? size - done : SSIZE_MAX,
                           static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowErrno(errno, folder_);
+            error = errno;
+            return false;
         }
         if (n == 0)
             break;
         done += static_cast<std::size_t>(n);
     }
-    return done;
+    return true;
 }
 
-void SpoolFile::Clear() {
-    if (ftruncate(Descriptor(handle_), 0) != 0)
-        ThrowErrno(errno, folder_);
+bool Empty(std::intptr_t handle, int &error) {
+    if (ftruncate(Descriptor(handle), 0) == 0)
+        return true;
+    error = errno;
+    return false;
 }
 
-} // namespace quentra::platform
+void Close(std::intptr_t handle) {
+    if (handle >= 0)
+        close(Descriptor(handle));
+}
+
+bool IsFull(int error) {
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return true;
+#endif
+    return error == ENOSPC;
+}
+
+bool IsSizeLimit(int error) { return error == EFBIG; }
+
+} // namespace quentra::platform::spool_files

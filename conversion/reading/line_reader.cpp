@@ -10,6 +10,18 @@ ChunkReader::ChunkReader(ByteSource &source, std::size_t chunkSize)
     : source_(source), chunkSize_(std::max<std::size_t>(chunkSize, 1)) {}
 
 bool ChunkReader::Next(ByteStore &chunk) {
+    bool cut = false;
+    return Fill(chunk, static_cast<std::size_t>(-1), cut);
+}
+
+bool ChunkReader::NextPiece(ByteStore &chunk, bool &cut) {
+    // At least two bytes, so that a piece keeps a byte when its last one,
+    // a CR, waits for the next piece.
+    return Fill(chunk, std::max<std::size_t>(chunkSize_, 2), cut);
+}
+
+bool ChunkReader::Fill(ByteStore &chunk, std::size_t bound, bool &cut) {
+    cut = false;
     chunk.Clear();
     if (stopped_)
         return false;
@@ -37,6 +49,17 @@ bool ChunkReader::Next(ByteStore &chunk) {
         }
         if (endOfFile_)
             return chunk.Size() > 0; // the file's last line, without a line end
+        if (chunk.Size() >= bound) {
+            // A piece of the line: whether a CR at its end ends the line
+            // shows only with the byte after it, so it goes with the next.
+            std::size_t piece = chunk.Size();
+            if (bytes[piece - 1] == '\r')
+                --piece;
+            carry_.assign(bytes.substr(piece));
+            chunk.SetSize(piece);
+            cut = true;
+            return true;
+        }
         // One line longer than the chunk: the chunk grows until it holds
         // the line whole.
         searched = chunk.Size();
@@ -80,12 +103,19 @@ std::string_view ChunkLines::ReadLine() {
 }
 
 bool LineReader::Refill() {
-    if (!chunks_.Next(chunk_)) {
+    if (!chunks_.NextPiece(chunk_, cut_)) {
         lines_ = ChunkLines();
         return false;
     }
     lines_ = ChunkLines(chunk_);
     return true;
+}
+
+void LineReader::Whole() {
+    chunks_.PutBack(chunk_.View());
+    chunks_.Next(chunk_);
+    lines_ = ChunkLines(chunk_);
+    cut_ = false;
 }
 
 bool LineReader::AtEnd() {
@@ -103,7 +133,50 @@ bool LineReader::AtEnd() {
 std::string_view LineReader::ReadLine() {
     if (lines_.UsedUp() && !Refill())
         return {};
+    if (cut_)
+        Whole();
     return lines_.ReadLine();
+}
+
+std::string_view LineReader::ReadLineStartingWith(std::string_view mark, bool &matches) {
+    matches = false;
+    if (lines_.UsedUp() && !Refill())
+        return {};
+    // A piece of a long line holds only stray CRs (one at its end waits for
+    // the next piece): its characters are its other bytes. Where they are
+    // fewer than the mark, they go back ahead of the next piece.
+    while (cut_) {
+        std::string start;
+        for (char c : chunk_.View()) {
+            if (c != '\r')
+                start += c;
+            if (start.size() == mark.size())
+                break;
+        }
+        if (start.size() < mark.size()) {
+            chunks_.PutBack(start);
+            if (!Refill())
+                return {};
+            continue;
+        }
+        if (start != mark) {
+            lines_ = ChunkLines(); // the rest of the line is never read
+            return {};
+        }
+        Whole();
+    }
+    const std::string_view line = lines_.ReadLine();
+    matches = line.substr(0, mark.size()) == mark;
+    return line;
+}
+
+void LineReader::SkipLine() {
+    if (lines_.UsedUp() && !Refill())
+        return;
+    while (cut_)
+        if (!Refill())
+            return;
+    lines_.ReadLine(); // the line's end, or all of it
 }
 
 } // namespace quentra

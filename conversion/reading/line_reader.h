@@ -40,6 +40,13 @@ class ChunkReader {
     // in the chunk size, and more than that size only for a line longer
     // than it. False, with `chunk` empty, at the end of the input.
     bool Next(ByteStore &chunk);
+    // The same, but a line longer than the chunk size is not held whole:
+    // `cut` is then set, and the chunk holds that line's first bytes alone
+    // (about the chunk size, never ending in a CR, which waits for the byte
+    // after it); the next chunk goes on inside the line.
+    bool NextPiece(ByteStore &chunk, bool &cut);
+    // Gives bytes back at the front: the next chunk begins with them.
+    void PutBack(std::string_view bytes) { carry_.insert(0, bytes.data(), bytes.size()); }
     // True when Next has nothing more to give, as far as is known without
     // reading: a small file is known to be used up after its first chunk.
     bool UsedUp() const { return stopped_ || (endOfFile_ && carry_.empty()); }
@@ -47,6 +54,8 @@ class ChunkReader {
     void Stop() { stopped_ = true; }
 
   private:
+    bool Fill(ByteStore &chunk, std::size_t bound, bool &cut);
+
     ByteSource &source_;
     std::size_t chunkSize_;
     std::string carry_; // the start of a line that the last chunk could not end
@@ -99,7 +108,9 @@ class ChunkLines {
 };
 
 // The lines of the whole input one after another, across chunks: how the
-// start of a file is read, up to the first entry.
+// start of a file is read, up to the first entry. A line is held whole only
+// when it is read whole (ReadLine); the lines that are checked or skipped
+// take no more memory than a chunk, however long they are.
 class LineReader {
   public:
     // `chunk` is the memory that the chunks are read into.
@@ -112,6 +123,14 @@ class LineReader {
     // yields an empty line. The line lasts until the next read. A Ctrl-Z
     // that the end test does not meet is an ordinary byte.
     std::string_view ReadLine();
+    // Reads the next line whole if its first characters (stray CRs taken
+    // out, as ReadLine does) are `mark`, and sets `matches`; otherwise
+    // reads no further than needed to tell (a line shorter than `mark`, or
+    // its first mark.size() characters), and yields an empty line. The line
+    // is not to be read again either way.
+    std::string_view ReadLineStartingWith(std::string_view mark, bool &matches);
+    // Reads past the next line without holding it.
+    void SkipLine();
     // Hands over the lines left in the current chunk; the lines after them
     // are read from the ChunkReader directly.
     ChunkLines TakeRest() { return std::exchange(lines_, ChunkLines()); }
@@ -119,10 +138,14 @@ class LineReader {
   private:
     // Reads the next chunk once this one is used up; false at the end.
     bool Refill();
+    // Makes the start of a long line that the chunk holds (cut_) a chunk
+    // that holds the line whole.
+    void Whole();
 
     ChunkReader &chunks_;
     ByteStore &chunk_;
     ChunkLines lines_;
+    bool cut_ = false; // the chunk is the start of one line longer than a chunk
 };
 
 } // namespace quentra
