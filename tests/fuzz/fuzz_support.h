@@ -4,8 +4,8 @@
 // own for the files a writer still puts on disk.
 #pragma once
 
-#include "conversion/reading/line_reader.h"
 #include "conversion/formats/output_writer.h"
+#include "conversion/reading/line_reader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,13 +71,21 @@ class MemoryOutput : public OutputWriter {
     }
 };
 
-// The temporary folder the user chose in TMPDIR, else /tmp, as every other
-// test takes it: a fixed /dev/shm may be missing, read-only or not the
-// user's (a build chroot binds a plain /dev). Who wants the scratch files
-// in memory points TMPDIR there (scripts/fuzz.sh does, where it may).
+// The temporary folder the user chose in TMPDIR, else /tmp (on Windows the
+// system's, from TMP or TEMP), as every other test takes it: a fixed
+// /dev/shm may be missing, read-only or not the user's (a build chroot
+// binds a plain /dev). Who wants the scratch files in memory points TMPDIR
+// there (scripts/fuzz.sh does, where it may).
 inline std::filesystem::path TemporaryFolder() {
+#ifdef _WIN32
+    // The system's own rule: TMP, TEMP, USERPROFILE, the Windows folder.
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path(".") : folder;
+#else
     const char *chosen = std::getenv("TMPDIR");
     return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path("/tmp");
+#endif
 }
 
 // A folder of this process's own in the temporary folder, removed again
@@ -96,7 +104,7 @@ class OwnFolder {
                 break;
         }
         if (path_.empty()) {
-            std::fprintf(stderr, "no folder of its own in %s: %s\n", TemporaryFolder().c_str(),
+            std::fprintf(stderr, "no folder of its own in %s: %s\n", TemporaryFolder().string().c_str(),
                          error ? error.message().c_str() : "every name taken");
             Broken("a temporary folder (TMPDIR, else /tmp, writable)");
         }
