@@ -11,7 +11,8 @@
 # as root); the programs must carry Debian's hardening (PIE, stack
 # protector, fortified functions, full RELRO, BIND_NOW), with their debug
 # symbols in the -dbgsym packages, and the documentation; that release's
-# lintian --pedantic -I must say nothing. With --twice the first release's
+# lintian --pedantic -I must say nothing (but for newer-standards-version
+# where lintian knows no policy as new as the package's). With --twice the first release's
 # packages are built once more, from another folder, as root and without
 # the tests, and both builds' packages must be the same bytes (dates
 # clamped to SOURCE_DATE_EPOCH, paths mapped away). Then, in another fresh
