@@ -237,7 +237,7 @@ for release in "${built[@]}"; do
     grep -q "tests passed" "$log" && ok "the tests ran: $(grep "tests passed" "$log")" ||
         fail "the project's tests did not run in the build"
     tests=$work/$release-tests.log
-    skipped=$(grep -E "SKIPPED: .*(not installed|Debian package)|skipped: .*(no setfattr|no setfacl|neither setpriv)" "$tests" || true)
+    skipped=$(grep -E "SKIPPED: .*(not installed|Debian package)|skipped: .*(no setfattr|no setfacl|no strace|neither setpriv)" "$tests" || true)
     [ -z "$skipped" ] && ok "no test skipped for a missing package" || fail "skipped in the build: $skipped"
     # What else was left out, and why (a file system to fill needs a mount
     # namespace, which a chroot refuses; becoming another user needs root):
