@@ -14,10 +14,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Convert EpiData notes files into tables f
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR})
 set(CPACK_STRIP_FILES ON)
-# The publisher of the Windows installers, and the address that Apps &
-# Features links to for help; example.org is a placeholder until the project
-# has a home (docs/releasing.md lists every file that names it).
-set(QUENTRA_HOMEPAGE "https://quentra.example.org/" CACHE STRING "The project's web page")
 
 if(WIN32)
   # The texts beside the programs, with CR LF line ends: the user guide as

@@ -35,6 +35,11 @@ for notes in tests/fixtures/*.not samples/*.not; do
     i=$((i + 1))
 done
 half=$((seconds / 2))
+# The formats fuzzer's scratch files (TMPDIR, else /tmp) in memory, where a
+# writable /dev/shm offers it: thousands a second.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    export TMPDIR=/dev/shm
+fi
 for target in conversion formats; do
     echo "== $target fuzzer, $half seconds"
     build-fuzz/tests/fuzz/${target}_fuzzer "$corpus/$target" -dict=tests/fuzz/notes.dict -max_len=16384 \

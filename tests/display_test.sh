@@ -15,9 +15,9 @@ quentra=$(readlink -f "$1") convert=$(readlink -f "$2") notes=$(readlink -f "$3"
 wait_s=${QUENTRA_DISPLAY_WAIT:-20} # per step; sanitizer builds start slowly
 limit_s=${QUENTRA_DISPLAY_LIMIT:-240} # the whole test
 
-for tool in Xvfb openbox xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (scripts/install-deps.sh installs it)"
+for tool in Xvfb:xvfb openbox:openbox xdotool:xdotool; do
+    if ! command -v "${tool%%:*}" >/dev/null; then
+        echo "SKIPPED: ${tool%%:*} is not installed (Debian package ${tool#*:})"
         exit 77
     fi
 done

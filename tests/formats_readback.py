@@ -594,7 +594,8 @@ def check_rows_case(name, mode, header, rows, want):
             import pandas as pd
             with pd.io.stata.StataReader(output) as reader:
                 reader.read()
-                formats = list(reader.fmtlist)
+                # pandas 2.2 keeps the display formats as _fmtlist only.
+                formats = list(getattr(reader, "fmtlist", None) or reader._fmtlist)
             if "widths" in want:
                 check(f"{name}: display formats", [f"%{w}s" if not (c == 2 and numeric) else f"%{w}.0f"
                                                    for c, w in enumerate(want["widths"])], formats)

@@ -24,7 +24,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -347,7 +349,8 @@ TEST(ReplacingOutputFile, WriteFailingPartWayKeepsTheOutput) {
                 WriteFile(out, kOld);
                 std::set<std::string> names{"out.sav"};
                 if (hardLink) {
-                    link(out.c_str(), (folder + "/other.sav").c_str());
+                    if (link(out.c_str(), (folder + "/other.sav").c_str()) != 0)
+                        return std::string("(no second name: ") + std::strerror(errno) + ")";
                     names.insert("other.sav");
                 }
                 std::string result = "no failure";

@@ -105,11 +105,14 @@ void AnswerFileDialog(const QString &fileName, DialogSeen *seen = nullptr) {
 void AnswerSaveDialog(int entry, const QString &typed, QString *nameAfterEntry = nullptr,
                       QString *entryShown = nullptr, bool confirm = true) {
     WhenModal<QFileDialog>([=](QFileDialog *dialog) {
-        if (entryShown)
-            *entryShown = dialog->selectedNameFilter();
         auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(types && name);
+        // The entry as the list shows it: selectedNameFilter() gives the
+        // name alone up to Qt 6.7, the name with its pattern from Qt 6.8,
+        // while the list shows the name alone in both.
+        if (entryShown)
+            *entryShown = types->currentText();
         if (entry >= 0) {
             // What the list sends when the user picks an entry.
             types->setCurrentIndex(entry);
@@ -311,7 +314,7 @@ class WindowTest : public QObject {
         QVERIFY(button);
         const QString family = QFontInfo(button->font()).family();
         QVERIFY2(QStringList({"MS Sans Serif", "Liberation Sans", "Arimo"}).contains(family),
-                 qPrintable("drawn in " + family + " (scripts/install-deps.sh installs the fonts)"));
+                 qPrintable("drawn in " + family + ", not in Liberation Sans (Debian's fonts-liberation2)"));
         // The style's own room around the caption, and a margin beyond it.
         const int margin = 4;
         const QSize needed = button->sizeHint();

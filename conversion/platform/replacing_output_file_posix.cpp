@@ -530,7 +530,9 @@ void ReplacingOutputFile::State::CopyInPlace() {
         int error = errno;
         if (backup >= 0)
             (void)CopyBytes(backup, 0, original, base, overwritten);
-        (void)ftruncate(original, old.st_size);
+        if (ftruncate(original, old.st_size) != 0) {
+            // Nothing more to undo with: the failure reported is the first.
+        }
         (void)fsync(original);
         dropBackup();
         errno = error;

@@ -4,8 +4,8 @@
 // own for the files a writer still puts on disk.
 #pragma once
 
-#include "conversion/reading/line_reader.h"
 #include "conversion/formats/output_writer.h"
+#include "conversion/reading/line_reader.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,21 +71,59 @@ class MemoryOutput : public OutputWriter {
     }
 };
 
-// A folder for this process's files, in memory where the system offers it:
-// the fuzzer writes thousands of files a second.
-inline const std::string &FuzzFolder(const char *prefix) {
-    static const std::string folder = [prefix] {
+// The temporary folder the user chose in TMPDIR, else /tmp (on Windows the
+// system's, from TMP or TEMP), as every other test takes it: a fixed
+// /dev/shm may be missing, read-only or not the user's (a build chroot
+// binds a plain /dev). Who wants the scratch files in memory points TMPDIR
+// there (scripts/fuzz.sh does, where it may).
+inline std::filesystem::path TemporaryFolder() {
+#ifdef _WIN32
+    // The system's own rule: TMP, TEMP, USERPROFILE, the Windows folder.
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    return error ? std::filesystem::path(".") : folder;
+#else
+    const char *chosen = std::getenv("TMPDIR");
+    return chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path("/tmp");
+#endif
+}
+
+// A folder of this process's own in the temporary folder, removed again
+// when the process ends normally (the fuzzer's end, the replay's): a run
+// that ends in a broken property keeps it, beside the input it keeps.
+class OwnFolder {
+  public:
+    explicit OwnFolder(const char *prefix) {
         std::error_code error;
-        std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
-        std::filesystem::path path = base / (prefix + std::to_string(std::random_device()()));
-        std::filesystem::create_directories(path, error);
-        if (error)
-            Broken("a temporary folder");
-        return path.string();
-    }();
-    return folder;
+        std::random_device random;
+        for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+            std::filesystem::path path = TemporaryFolder() / (prefix + std::to_string(random()));
+            if (std::filesystem::create_directory(path, error))
+                path_ = path.string();
+            else if (error)
+                break;
+        }
+        if (path_.empty()) {
+            std::fprintf(stderr, "no folder of its own in %s: %s\n", TemporaryFolder().string().c_str(),
+                         error ? error.message().c_str() : "every name taken");
+            Broken("a temporary folder (TMPDIR, else /tmp, writable)");
+        }
+    }
+    ~OwnFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+    }
+    OwnFolder(const OwnFolder &) = delete;
+    OwnFolder &operator=(const OwnFolder &) = delete;
+    const std::string &Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+inline const std::string &FuzzFolder(const char *prefix) {
+    static const OwnFolder folder(prefix);
+    return folder.Path();
 }
 
 } // namespace test
