@@ -80,13 +80,23 @@ for format in "${formats[@]}"; do
             sleep "$delay"
             kill -s "$signal" "$pid" 2>/dev/null
             wait "$pid"
-            check "$name: folder" "n.not out " "$(listing "$dir")"
             if same_output "$format" "$dir/out" "$work/complete/$format" 2>/dev/null; then
                 check "$name: complete output" yes yes
             else
                 check "$name: old output" "$old" "$(cat "$dir/out")"
             fi
             check "$name: temporary folder" "" "$(listing "$TMPDIR")"
+            left=$(listing "$dir")
+            if [ "$signal" = KILL ] && [ "$left" != "n.not out " ]; then
+                # A kill in the moment between naming the new file and
+                # moving it over the output leaves that name, which no
+                # handler can take away; the next run on the output does.
+                check "$name: only a staged file left" yes \
+                    "$([[ $left =~ ^\.quentra-[0-9]+-[0-9a-f]+\.tmp\ n\.not\ out\ $ ]] && echo yes || echo "no ($left)")"
+                "$convert" -f "$format" -o "$dir/out" "$fixtures/example1.not" >/dev/null 2>&1
+                left=$(listing "$dir")
+            fi
+            check "$name: folder" "n.not out " "$left"
         done
     done
 done
