@@ -10,14 +10,16 @@ set -uo pipefail
 here=$(dirname "$(readlink -f "$0")")
 python=$1 quentra=$(readlink -f "$2") notes=$(readlink -f "$3") summary=$(readlink -f "$4")
 
-for tool in Xvfb openbox xdotool xprop dbus-run-session dbus-send /usr/libexec/at-spi-bus-launcher; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed (scripts/install-deps.sh installs it)"
+# Each tool with the Debian package that has it.
+for tool in Xvfb:xvfb openbox:openbox xdotool:xdotool xprop:x11-utils dbus-run-session:dbus-bin \
+    dbus-send:dbus-bin /usr/libexec/at-spi-bus-launcher:at-spi2-core; do
+    if ! command -v "${tool%%:*}" >/dev/null; then
+        echo "SKIPPED: ${tool%%:*} is not installed (Debian's ${tool#*:})"
         exit 77
     fi
 done
 if ! "$python" -c "import pyatspi" 2>/dev/null; then
-    echo "SKIPPED: pyatspi is missing (Debian's python3-pyatspi; scripts/install-deps.sh installs it)"
+    echo "SKIPPED: pyatspi is missing (Debian's python3-pyatspi)"
     exit 77
 fi
 

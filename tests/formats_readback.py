@@ -571,7 +571,7 @@ def check_rows_case(name, mode, header, rows, want):
             if len(rows[i][4]) < 9000:
                 check(f"{name}: row {i + 1} continuation columns empty", [""] * len(extra), row[5:])
         if fmt == "xlsx" and shutil.which("soffice") and all(len(row[4]) < 1000 for row in rows):
-            # LibreOffice (scripts/install-deps.sh installs it) as a second
+            # LibreOffice (Debian's libreoffice-calc-nogui) as a second
             # reader of the escapes; it keeps a line end in a cell as LF
             # only.
             if libreoffice_csv(work, output):
