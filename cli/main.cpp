@@ -45,28 +45,8 @@ struct Options {
 };
 
 // A name as a one-line message shows it: control characters, which would
-// break the line or steer the terminal, as \r, \n, \t or \xHH.
-std::string Escaped(const std::string &name) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string shown;
-    for (char c : name) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-        } else if (c == '\r') {
-            shown += "\\r";
-        } else if (c == '\n') {
-            shown += "\\n";
-        } else if (c == '\t') {
-            shown += "\\t";
-        } else {
-            shown += "\\x";
-            shown += kHex[byte >> 4];
-            shown += kHex[byte & 0xF];
-        }
-    }
-    return shown;
-}
+// break the line or steer the terminal, escaped.
+std::string Escaped(const std::string &name) { return quentra::OneLineText(name); }
 
 // Set once a failure of standard output has been reported: the end of the
 // command does not report it again.

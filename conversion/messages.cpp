@@ -61,17 +61,19 @@ const char *Unholdable(formats::OutputFormat format) {
     return format == formats::OutputFormat::Xlsx ? "NUL and control characters" : "NUL";
 }
 
-// A record or key value as the notice names it, on one line: control
-// characters as \r, \n, \t or \xHH, as the converter shows file names,
-// and a value of more than 40 characters cut after them, with "...".
-std::string ShownValue(const std::string &utf8) {
+// A record or key value as the notice names it: on one line, and a value
+// of more than 40 characters cut after them.
+std::string ShownValue(const std::string &utf8) { return OneLineText(utf8, 40); }
+
+} // namespace
+
+std::string OneLineText(const std::string &utf8, std::size_t maxCharacters) {
     static const char kHex[] = "0123456789ABCDEF";
-    constexpr std::size_t kMaxCharacters = 40;
     std::string shown;
     std::size_t characters = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte & 0xC0) != 0x80 && characters++ == kMaxCharacters)
+        if ((byte & 0xC0) != 0x80 && characters++ == maxCharacters)
             return shown + "...";
         if (byte >= 0x20 && byte != 0x7F) {
             shown += utf8[i];
@@ -89,8 +91,6 @@ std::string ShownValue(const std::string &utf8) {
     }
     return shown;
 }
-
-} // namespace
 
 std::string StopMessage(Stop stop, const std::string &notesFileName) {
     const StopText &text = kStopTexts[IndexOf(stop)];

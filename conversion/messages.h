@@ -8,6 +8,7 @@
 
 #include "conversion/stop.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ extern const char kWaitingForOutput[];
 // kept in the file `keptPath`, were put back over it (`putBack`), or are
 // kept there still; in one line after the output's name.
 std::string EarlierRunCutOffText(const std::string &keptPath, bool putBack);
+
+// A text as a one-line message shows it: control characters, which would
+// break the line or steer a terminal, as \r, \n, \t or \xHH; a text of more
+// than `maxCharacters` characters cut after them, with "...".
+std::string OneLineText(const std::string &utf8, std::size_t maxCharacters = static_cast<std::size_t>(-1));
 
 // The report of a failure that escapes a conversion: its memory ran out.
 extern const char kOutOfMemory[];
