@@ -2,6 +2,7 @@
 #include "conversion/conversion.h"
 
 #include "conversion/formats/csv_writer.h"
+#include "conversion/formats/table_writers.h"
 
 #include "conversion/platform/failures.h"
 #include "conversion/platform/file_identity.h"
@@ -97,6 +98,7 @@ void NotesConversion::Discard() {
     finishable_ = false;
     assembler_.reset();
     spool_.reset();
+    measure_.reset();
     csv_.reset();
     file_.reset(); // without Close(): the unfinished file is taken away
     opened_ = false;
@@ -107,6 +109,7 @@ void NotesConversion::BeginOutput(const OutputOptions &options, OutputWriter &si
     finishable_ = false;
     assembler_.reset();
     spool_.reset();
+    measure_.reset();
     csv_.reset();
     csvColumns_.clear();
     csvAbove127_ = formats::Above127Scan();
@@ -175,26 +178,40 @@ std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName,
                         options_.format == formats::OutputFormat::Csv && file_ && sink_ == file_.get();
                     const formats::RowCells header{"recfile", "time", label, "field", "note"};
                     try {
-                        if (first && streamCsv)
+                        if (first && streamCsv) {
                             StartCsv(header);
-                        else if (first)
+                        } else if (first) {
                             spool_ = std::make_unique<formats::RowSpool>(
                                 header, parser_.IsRecordMode(),
                                 SpoolFallbackFolder(outputFileName_, sink_ == file_.get()));
+                            if (options_.format == formats::OutputFormat::Dta ||
+                                options_.format == formats::OutputFormat::Sav) {
+                                codePage_.emplace(options_.codePage ? *options_.codePage
+                                                                    : formats::CodePage::SystemDefault());
+                                measure_ = formats::ReadStatMeasure(options_.format, header,
+                                                                    parser_.IsRecordMode(), *codePage_);
+                            }
+                        }
                         if (csv_)
                             assembler_ = std::make_unique<RowAssembler>(
                                 [this](const formats::RowCells &cells) { CsvRow(cells); });
                         else
-                            assembler_ = std::make_unique<RowAssembler>(
-                                [this](const formats::RowCells &cells) { spool_->Add(cells); });
+                            assembler_ =
+                                std::make_unique<RowAssembler>([this](const formats::RowCells &cells) {
+                                    spool_->Add(cells);
+                                    if (measure_)
+                                        measure_->Row(cells);
+                                });
                     } catch (const FileFailure &) {
                         outputFailure_ = std::current_exception();
                         spool_.reset();
+                        measure_.reset();
                         csv_.reset();
                         file_.reset();
                     } catch (const IoFailure &failure) {
                         outputFailure_ = Named(failure, outputFileName_);
                         spool_.reset();
+                        measure_.reset();
                         csv_.reset();
                         file_.reset();
                     }
@@ -216,6 +233,7 @@ std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName,
                 outputFailure_ = Named(failure, outputFileName_);
                 assembler_.reset();
                 spool_.reset();
+                measure_.reset();
                 csv_.reset();
                 file_.reset();
             }
@@ -463,6 +481,7 @@ void NotesConversion::Take(const EntryLineParser &piece, bool firstPiece) {
     if (outputFailure_) {
         assembler_.reset();
         spool_.reset();
+        measure_.reset();
         csv_.reset();
         file_.reset();
     }
@@ -471,12 +490,12 @@ void NotesConversion::Take(const EntryLineParser &piece, bool firstPiece) {
 void NotesConversion::StartCsv(const formats::RowCells &header) {
     // Unless told, the notes are in the code page of the system they were
     // written on (as Finish() says).
-    csvCodePage_.emplace(options_.codePage ? *options_.codePage : formats::CodePage::SystemDefault());
-    csv_ = std::make_unique<formats::CsvWriter>(*csvCodePage_, *sink_);
+    codePage_.emplace(options_.codePage ? *options_.codePage : formats::CodePage::SystemDefault());
+    csv_ = std::make_unique<formats::CsvWriter>(*codePage_, *sink_);
     csv_->Open(outputFileName_);
     // The header's names for the report, by a decoder of their own: the
     // header's characters are counted once, as it is written.
-    formats::CellDecoder names(*csvCodePage_, formats::CellDecoder::Holds::AllButNul);
+    formats::CellDecoder names(*codePage_, formats::CellDecoder::Holds::AllButNul);
     for (std::string_view cell : header) {
         csvColumns_.emplace_back();
         names.Append(csvColumns_.back(), cell);
@@ -532,8 +551,16 @@ formats::FormatReport NotesConversion::Finish() {
         }
         // Whether the default code page decodes anything of its own.
         const bool byDefault = !options_.codePage && spool_->AnyByteAbove127();
-        formats::FormatReport report =
-            formats::WriteRows(options_.format, codePage, *spool_, *sink_, outputFileName_);
+        formats::FormatReport report;
+        if (measure_) {
+            // Measured as spooled: the spool is read back once, to write.
+            const formats::TablePlan plan = measure_->Finish();
+            report = options_.format == formats::OutputFormat::Dta
+                         ? formats::WriteDta(*spool_, codePage, *sink_, outputFileName_, &plan)
+                         : formats::WriteSav(*spool_, codePage, *sink_, outputFileName_, &plan);
+        } else {
+            report = formats::WriteRows(options_.format, codePage, *spool_, *sink_, outputFileName_);
+        }
         report.codePage = codePage.Name();
         if (byDefault)
             report.defaultCodePage = report.codePage;
@@ -541,6 +568,7 @@ formats::FormatReport NotesConversion::Finish() {
         report.above127Example = formats::ExampleText(codePage.Decode(spool_->FirstCellAbove127()));
         assembler_.reset();
         spool_.reset();
+        measure_.reset();
         file_.reset();
         return report;
     } catch (const FileFailure &) {

@@ -29,6 +29,7 @@
 namespace quentra {
 namespace formats {
 class CsvWriter;
+class TableMeasure;
 } // namespace formats
 
 // An input or output failure, with the name of the file it concerns.
@@ -238,11 +239,14 @@ class NotesConversion {
     OutputNotices outputNotices_;
     std::unique_ptr<formats::RowSpool> spool_;
     std::unique_ptr<RowAssembler> assembler_;
+    // The code page that the rows are decoded from as they are read.
+    std::optional<formats::CodePage> codePage_;
+    // dta and sav: the rows' shape, measured as they are spooled.
+    std::unique_ptr<formats::TableMeasure> measure_;
     // csv to a file of its own is written as the rows are read, as
     // tab-delimited text is, not spooled: its writer (gone before the file
-    // it writes to), the code page it decodes, the header's decoded names
-    // and the bytes above 127 of the cells written.
-    std::optional<formats::CodePage> csvCodePage_;
+    // it writes to), the header's decoded names and the bytes above 127 of
+    // the cells written.
     std::unique_ptr<formats::CsvWriter> csv_;
     std::vector<std::string> csvColumns_;
     formats::Above127Scan csvAbove127_;
