@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/conversion.h"
 
+#include "conversion/formats/csv_writer.h"
+#include "conversion/formats/table_writers.h"
+
 #include "conversion/platform/failures.h"
 #include "conversion/platform/file_identity.h"
 #include "conversion/platform/file_names.h"
@@ -76,6 +79,7 @@ const formats::Rows &NotesConversion::Rows() const {
 std::optional<Stop> NotesConversion::Convert(const std::string &notesFileName, const OutputOptions &options,
                                              OutputWriter &sink, const std::string &outputFileName,
                                              ByteSource *source) {
+    csv_.reset();
     file_.reset(); // an unfinished output of an earlier run goes
     return Run(notesFileName, options, sink, outputFileName, source);
 }
@@ -85,6 +89,7 @@ std::optional<Stop> NotesConversion::ConvertFile(const std::string &notesFileNam
                                                  const std::string &outputFileName, ByteSource *source) {
     // Every format, tab-delimited text too, replaces an existing output
     // only when whole.
+    csv_.reset();
     file_ = std::make_unique<ReplacingFileOutput>(outputNotices_);
     return Run(notesFileName, options, *file_, outputFileName, source);
 }
@@ -93,6 +98,8 @@ void NotesConversion::Discard() {
     finishable_ = false;
     assembler_.reset();
     spool_.reset();
+    measure_.reset();
+    csv_.reset();
     file_.reset(); // without Close(): the unfinished file is taken away
     opened_ = false;
 }
@@ -102,6 +109,10 @@ void NotesConversion::BeginOutput(const OutputOptions &options, OutputWriter &si
     finishable_ = false;
     assembler_.reset();
     spool_.reset();
+    measure_.reset();
+    csv_.reset();
+    csvColumns_.clear();
+    csvAbove127_ = formats::Above127Scan();
     opened_ = false;
     outputFailure_ = nullptr;
     summary_.clear();
@@ -161,17 +172,48 @@ std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName,
                 if (table && !outputFailure_) {
                     const std::string label =
                         parser_.IsRecordMode() ? std::string("record") : parser_.RecordLabel();
+                    // csv needs no pass ahead: to a file of its own, which
+                    // is replaced only when whole, it is written at once.
+                    const bool streamCsv =
+                        options_.format == formats::OutputFormat::Csv && file_ && sink_ == file_.get();
+                    const formats::RowCells header{"recfile", "time", label, "field", "note"};
                     try {
-                        if (first)
+                        if (first && streamCsv) {
+                            StartCsv(header);
+                        } else if (first) {
                             spool_ = std::make_unique<formats::RowSpool>(
-                                formats::RowCells{"recfile", "time", label, "field", "note"},
-                                parser_.IsRecordMode(),
+                                header, parser_.IsRecordMode(),
                                 SpoolFallbackFolder(outputFileName_, sink_ == file_.get()));
-                        assembler_ = std::make_unique<RowAssembler>(
-                            [this](const formats::RowCells &cells) { spool_->Add(cells); });
+                            if (options_.format == formats::OutputFormat::Dta ||
+                                options_.format == formats::OutputFormat::Sav) {
+                                codePage_.emplace(options_.codePage ? *options_.codePage
+                                                                    : formats::CodePage::SystemDefault());
+                                measure_ = formats::ReadStatMeasure(options_.format, header,
+                                                                    parser_.IsRecordMode(), *codePage_);
+                            }
+                        }
+                        if (csv_)
+                            assembler_ = std::make_unique<RowAssembler>(
+                                [this](const formats::RowCells &cells) { CsvRow(cells); });
+                        else
+                            assembler_ =
+                                std::make_unique<RowAssembler>([this](const formats::RowCells &cells) {
+                                    spool_->Add(cells);
+                                    if (measure_)
+                                        measure_->Row(cells);
+                                });
+                    } catch (const FileFailure &) {
+                        outputFailure_ = std::current_exception();
+                        spool_.reset();
+                        measure_.reset();
+                        csv_.reset();
+                        file_.reset();
                     } catch (const IoFailure &failure) {
                         outputFailure_ = Named(failure, outputFileName_);
                         spool_.reset();
+                        measure_.reset();
+                        csv_.reset();
+                        file_.reset();
                     }
                 }
                 ChunkLines rest = reader.TakeRest();
@@ -191,6 +233,8 @@ std::optional<Stop> NotesConversion::ReadNotes(const std::string &notesFileName,
                 outputFailure_ = Named(failure, outputFileName_);
                 assembler_.reset();
                 spool_.reset();
+                measure_.reset();
+                csv_.reset();
                 file_.reset();
             }
             assembler_.reset();
@@ -437,8 +481,32 @@ void NotesConversion::Take(const EntryLineParser &piece, bool firstPiece) {
     if (outputFailure_) {
         assembler_.reset();
         spool_.reset();
+        measure_.reset();
+        csv_.reset();
         file_.reset();
     }
+}
+
+void NotesConversion::StartCsv(const formats::RowCells &header) {
+    // Unless told, the notes are in the code page of the system they were
+    // written on (as Finish() says).
+    codePage_.emplace(options_.codePage ? *options_.codePage : formats::CodePage::SystemDefault());
+    csv_ = std::make_unique<formats::CsvWriter>(*codePage_, *sink_);
+    csv_->Open(outputFileName_);
+    // The header's names for the report, by a decoder of their own: the
+    // header's characters are counted once, as it is written.
+    formats::CellDecoder names(*codePage_, formats::CellDecoder::Holds::AllButNul);
+    for (std::string_view cell : header) {
+        csvColumns_.emplace_back();
+        names.Append(csvColumns_.back(), cell);
+    }
+    CsvRow(header);
+}
+
+void NotesConversion::CsvRow(const formats::RowCells &cells) {
+    for (std::string_view cell : cells)
+        csvAbove127_.Scan(cell);
+    csv_->Row(cells);
 }
 
 formats::FormatReport NotesConversion::Finish() {
@@ -469,10 +537,30 @@ formats::FormatReport NotesConversion::Finish() {
                 report.columns.push_back(codePage.Decode(name));
             return report;
         }
+        if (csv_) {
+            formats::FormatReport report = csv_->Close();
+            csv_.reset();
+            file_.reset();
+            report.columns = std::move(csvColumns_);
+            report.codePage = codePage.Name();
+            if (!options_.codePage && csvAbove127_.Count() > 0)
+                report.defaultCodePage = report.codePage;
+            report.bytesAbove127 = csvAbove127_.Count();
+            report.above127Example = formats::ExampleText(codePage.Decode(csvAbove127_.FirstCell()));
+            return report;
+        }
         // Whether the default code page decodes anything of its own.
         const bool byDefault = !options_.codePage && spool_->AnyByteAbove127();
-        formats::FormatReport report =
-            formats::WriteRows(options_.format, codePage, *spool_, *sink_, outputFileName_);
+        formats::FormatReport report;
+        if (measure_) {
+            // Measured as spooled: the spool is read back once, to write.
+            const formats::TablePlan plan = measure_->Finish();
+            report = options_.format == formats::OutputFormat::Dta
+                         ? formats::WriteDta(*spool_, codePage, *sink_, outputFileName_, &plan)
+                         : formats::WriteSav(*spool_, codePage, *sink_, outputFileName_, &plan);
+        } else {
+            report = formats::WriteRows(options_.format, codePage, *spool_, *sink_, outputFileName_);
+        }
         report.codePage = codePage.Name();
         if (byDefault)
             report.defaultCodePage = report.codePage;
@@ -480,6 +568,7 @@ formats::FormatReport NotesConversion::Finish() {
         report.above127Example = formats::ExampleText(codePage.Decode(spool_->FirstCellAbove127()));
         assembler_.reset();
         spool_.reset();
+        measure_.reset();
         file_.reset();
         return report;
     } catch (const FileFailure &) {

@@ -4,6 +4,7 @@
 // and the converter both go through it.
 #pragma once
 
+#include "conversion/formats/above127_scan.h"
 #include "conversion/formats/output_formats.h"
 #include "conversion/formats/output_writer.h"
 #include "conversion/formats/row_spool.h"
@@ -26,6 +27,10 @@
 #include <vector>
 
 namespace quentra {
+namespace formats {
+class CsvWriter;
+class TableMeasure;
+} // namespace formats
 
 // An input or output failure, with the name of the file it concerns.
 class FileFailure : public IoFailure {
@@ -184,7 +189,8 @@ class NotesConversion {
     // The parser that met the first entry, which fixed the mode.
     const EntryLineParser &Parser() const { return parser_; }
     // After a Convert to a table format that converted, until Finish():
-    // the rows with their columns.
+    // the rows with their columns. Not for csv to a file of ConvertFile or
+    // ConvertTable, written as the rows are read.
     const formats::Rows &Rows() const;
 
     // Completes the output of the Convert that converted, once: the last
@@ -209,6 +215,9 @@ class NotesConversion {
     void Take(const EntryLineParser &piece, bool firstPiece);
     // Forgets an unfinished output: a file of its own is taken away.
     void Discard();
+    // Opens the csv written as the rows are read, its header row first.
+    void StartCsv(const formats::RowCells &header);
+    void CsvRow(const formats::RowCells &cells);
 
     std::size_t chunkSize_;
     unsigned threads_;
@@ -230,6 +239,17 @@ class NotesConversion {
     OutputNotices outputNotices_;
     std::unique_ptr<formats::RowSpool> spool_;
     std::unique_ptr<RowAssembler> assembler_;
+    // The code page that the rows are decoded from as they are read.
+    std::optional<formats::CodePage> codePage_;
+    // dta and sav: the rows' shape, measured as they are spooled.
+    std::unique_ptr<formats::TableMeasure> measure_;
+    // csv to a file of its own is written as the rows are read, as
+    // tab-delimited text is, not spooled: its writer (gone before the file
+    // it writes to), the header's decoded names and the bytes above 127 of
+    // the cells written.
+    std::unique_ptr<formats::CsvWriter> csv_;
+    std::vector<std::string> csvColumns_;
+    formats::Above127Scan csvAbove127_;
 };
 
 } // namespace quentra

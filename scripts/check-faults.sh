@@ -63,6 +63,9 @@ for format in csv xlsx dta sav; do
     "$convert" -f "$format" -o "$work/ref.$format" "$work/notes.not" >/dev/null 2>&1
     for c in "${cases[@]}"; do
         IFS='|' read -r temporary inject to_file <<<"$c"
+        # csv to a file is written as it is read, without a spool: a
+        # spool's failing write never meets it.
+        [ "$format" = csv ] && to_file=""
         # Opens refused only in the temporary folder; a spool's first write
         # failed (strace counts each thread's calls on its own, so a failure
         # "once" is once a thread).

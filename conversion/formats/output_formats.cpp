@@ -75,10 +75,15 @@ FormatReport WriteXlsx(const Rows &, const CodePage &, OutputWriter &, const std
 }
 #endif
 #ifndef QUENTRA_HAVE_READSTAT
-FormatReport WriteDta(const Rows &, const CodePage &, OutputWriter &, const std::string &) {
+std::unique_ptr<TableMeasure> ReadStatMeasure(OutputFormat, const RowCells &, bool, const CodePage &) {
+    return nullptr;
+}
+FormatReport WriteDta(const Rows &, const CodePage &, OutputWriter &, const std::string &,
+                      const TablePlan *) {
     throw FormatFailure("this build cannot write dta: it was built without ReadStat");
 }
-FormatReport WriteSav(const Rows &, const CodePage &, OutputWriter &, const std::string &) {
+FormatReport WriteSav(const Rows &, const CodePage &, OutputWriter &, const std::string &,
+                      const TablePlan *) {
     throw FormatFailure("this build cannot write sav: it was built without ReadStat");
 }
 #endif

@@ -189,12 +189,16 @@ std::string FirstBytes(std::string_view utf8, std::size_t bytes) {
     return std::string(utf8.substr(0, bytes));
 }
 
+const char *FormatName(Kind kind) { return kind == Kind::Stata ? "dta" : "sav"; }
+CellLimit Limit(Kind kind) { return kind == Kind::Stata ? CellLimit::None : CellLimit::SavBytes; }
+constexpr CellDecoder::Holds kHolds = CellDecoder::Holds::AllButNul;
+
 FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &codePage, OutputWriter &sink,
-                               const std::string &outputFileName) {
-    const char *format = kind == Kind::Stata ? "dta" : "sav";
-    const CellLimit limit = kind == Kind::Stata ? CellLimit::None : CellLimit::SavBytes;
-    const CellDecoder::Holds holds = CellDecoder::Holds::AllButNul;
-    TablePlan plan = MeasureRows(rows, codePage, holds, limit, format);
+                               const std::string &outputFileName, const TablePlan *measured) {
+    const char *format = FormatName(kind);
+    const CellLimit limit = Limit(kind);
+    const CellDecoder::Holds holds = kHolds;
+    TablePlan plan = measured ? *measured : MeasureRows(rows, codePage, holds, limit, format);
     std::vector<std::string> names =
         VariableNames(plan, kind == Kind::Stata ? StataNameRules() : SpssNameRules());
     const std::size_t columns = plan.Columns();
@@ -372,14 +376,21 @@ FormatReport WriteWithReadStat(Kind kind, const Rows &rows, const CodePage &code
 
 } // namespace
 
+std::unique_ptr<TableMeasure> ReadStatMeasure(OutputFormat format, const RowCells &header, bool recordMode,
+                                              const CodePage &codePage) {
+    const Kind kind = format == OutputFormat::Dta ? Kind::Stata : Kind::Spss;
+    return std::make_unique<TableMeasure>(header, recordMode, codePage, kHolds, Limit(kind),
+                                          FormatName(kind));
+}
+
 FormatReport WriteDta(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
-                      const std::string &outputFileName) {
-    return WriteWithReadStat(Kind::Stata, rows, codePage, sink, outputFileName);
+                      const std::string &outputFileName, const TablePlan *measured) {
+    return WriteWithReadStat(Kind::Stata, rows, codePage, sink, outputFileName, measured);
 }
 
 FormatReport WriteSav(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
-                      const std::string &outputFileName) {
-    return WriteWithReadStat(Kind::Spss, rows, codePage, sink, outputFileName);
+                      const std::string &outputFileName, const TablePlan *measured) {
+    return WriteWithReadStat(Kind::Spss, rows, codePage, sink, outputFileName, measured);
 }
 
 } // namespace formats

@@ -22,29 +22,13 @@ constexpr std::size_t kDirectBytes = kBufferBytes / 2;
 // A row on disk: the five cells' lengths (byte_lengths.h), then their
 // bytes.
 
-std::uint64_t CountBytesAbove127(std::string_view bytes) {
-    const char *p = bytes.data();
-    const char *end = p + bytes.size();
-    std::uint64_t count = 0;
-    // Eight bytes at a time: the top bits, one per byte, moved to the
-    // bottom and summed by the multiplication into the highest byte.
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        count += (((word & 0x8080808080808080ull) >> 7) * 0x0101010101010101ull) >> 56;
-    }
-    for (; p < end; ++p)
-        count += static_cast<unsigned char>(*p) > 127;
-    return count;
-}
-
 } // namespace
 
 RowSpool::RowSpool(RowCells header, bool recordMode, std::string fallbackFolder)
     : recordMode_(recordMode), fallbackFolder_(fallbackFolder), file_(std::move(fallbackFolder)) {
     for (std::size_t i = 0; i < kColumns; ++i) {
         header_[i].assign(header[i]);
-        Scan(header[i]);
+        above127_.Scan(header[i]);
     }
     pending_.reserve(kBufferBytes);
 }
@@ -56,13 +40,6 @@ RowCells RowSpool::Header() const {
     for (std::size_t i = 0; i < kColumns; ++i)
         cells[i] = header_[i];
     return cells;
-}
-
-void RowSpool::Scan(std::string_view cell) {
-    const std::uint64_t above = CountBytesAbove127(cell);
-    if (above > 0 && bytesAbove127_ == 0)
-        firstCellAbove127_.assign(cell.substr(0, 4 * kExampleCharacters));
-    bytesAbove127_ += above;
 }
 
 void RowSpool::Flush() const {
@@ -90,7 +67,7 @@ void RowSpool::Add(const RowCells &cells) {
         throw std::logic_error("a row added to a spool after its last pass");
     for (const std::string_view &cell : cells) {
         AppendLength(pending_, cell.size());
-        Scan(cell);
+        above127_.Scan(cell);
     }
     for (const std::string_view &cell : cells)
         Put(cell.data(), cell.size());

@@ -5,6 +5,7 @@
 // whatever the size of the notes file.
 #pragma once
 
+#include "conversion/formats/above127_scan.h"
 #include "conversion/formats/rows.h"
 #include "conversion/platform/spool_file.h"
 
@@ -29,11 +30,11 @@ class RowSpool : public Rows {
     // Appends one row in file order; the cells are copied (to the file).
     void Add(const RowCells &cells);
     // True when some byte above 127 occurs in any cell added so far (header included).
-    bool AnyByteAbove127() const { return bytesAbove127_ > 0; }
+    bool AnyByteAbove127() const { return above127_.Count() > 0; }
     // How many bytes above 127 the cells hold, and the first cell that
     // holds one (its first bytes, enough for ExampleText in any code page).
-    std::uint64_t BytesAbove127() const { return bytesAbove127_; }
-    const std::string &FirstCellAbove127() const { return firstCellAbove127_; }
+    std::uint64_t BytesAbove127() const { return above127_.Count(); }
+    const std::string &FirstCellAbove127() const { return above127_.FirstCell(); }
     RowCells Header() const override;
     bool RecordMode() const override { return recordMode_; }
     std::size_t Count() const override { return count_; }
@@ -44,14 +45,12 @@ class RowSpool : public Rows {
   private:
     void Flush() const;
     void Put(const char *data, std::size_t size);
-    void Scan(std::string_view cell);
 
     std::array<std::string, kColumns> header_;
     bool recordMode_;
     std::string fallbackFolder_;
     std::size_t count_ = 0;
-    std::uint64_t bytesAbove127_ = 0;
-    std::string firstCellAbove127_;
+    Above127Scan above127_;
     // The file, what it holds up to `written_`, and the rows added since
     // then, written out when the buffer is full or a pass begins.
     mutable platform::SpoolFile file_;

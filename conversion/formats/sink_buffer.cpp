@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "conversion/formats/sink_buffer.h"
 
+#include <system_error>
+
 namespace quentra {
 namespace formats {
 
@@ -32,8 +34,18 @@ void SinkBuffer::WaitForWrite(std::unique_lock<std::mutex> &lock) {
 void SinkBuffer::HandOn() {
     if (used_ == 0)
         return;
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { Writing(); });
+    if (!thread_.joinable() && !alone_) {
+        try {
+            thread_ = std::thread([this] { Writing(); });
+        } catch (const std::system_error &) {
+            alone_ = true; // no thread to be had (memory is short): written here
+        }
+    }
+    if (alone_) {
+        sink_.Write(std::string_view(filling_.data(), used_));
+        used_ = 0;
+        return;
+    }
     {
         std::unique_lock<std::mutex> lock(mutex_);
         WaitForWrite(lock);

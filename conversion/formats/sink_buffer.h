@@ -2,7 +2,8 @@
 // Gathers a format's small writes into large ones for its sink, and hands
 // each full buffer to a thread of its own that writes it while the next
 // one fills: the decoding and the format's own work go on on one
-// processor while the system copies the bytes out on the other.
+// processor while the system copies the bytes out on the other. Where no
+// thread can be started (memory short), it writes each buffer itself.
 #pragma once
 
 #include "conversion/formats/output_writer.h"
@@ -66,6 +67,7 @@ class SinkBuffer {
     bool ending_ = false;
     std::exception_ptr failure_;
     std::thread thread_; // started at the first hand-on
+    bool alone_ = false; // no thread could be started: every write is the caller's
 };
 
 } // namespace formats

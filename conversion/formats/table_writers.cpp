@@ -90,80 +90,84 @@ std::string TablePlan::Heading(std::size_t column) const {
     return column < kColumns ? header[column] : ContinuationName(column - 4, headingLetter);
 }
 
-TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit,
-                      const char *format) {
-    TablePlan plan;
-    plan.recordMode = rows.RecordMode();
-    plan.rows = rows.Count();
-    RowCells header = rows.Header();
+TableMeasure::TableMeasure(const RowCells &header, bool recordMode, const CodePage &codePage,
+                           CellDecoder::Holds holds, CellLimit limit, const char *format)
+    : codePage_(codePage), limit_(limit), format_(format), row_(codePage, holds, limit) {
+    plan_.recordMode = recordMode;
     CellDecoder headerDecoder(codePage, holds);
     for (std::size_t column = 0; column < kColumns; ++column)
-        headerDecoder.Append(plan.header[column], header[column]);
-    plan.headerReplaced = headerDecoder.Replaced();
-    plan.headerUndefined = headerDecoder.Undefined();
-    plan.headerFirstUndefined = headerDecoder.FirstUndefined();
-    RowDecoder row(codePage, holds, limit);
-    std::size_t longestNote = 0;
-    std::size_t longestPieces = 1;
-    std::array<std::size_t, kColumns - 1> longest{};
-    plan.maxBytes.assign(kColumns, 0);
-    plan.maxCharacters.assign(kColumns, 0);
-    std::size_t rowNumber = 0;
-    rows.ForEach(
-        [&](const RowCells &cells) {
-            ++rowNumber;
-            std::size_t pieces = row.Decode(cells, [&](std::size_t column, std::string_view text) {
-                if (column == 2 && plan.numericKey)
-                    if (const char *why = WhyNotNumber(text)) {
-                        plan.numericKey = false;
-                        plan.textKeyValue.assign(text);
-                        plan.textKeyReason = why;
-                    }
-                if (column + 1 < kColumns)
-                    longest[column] = std::max(longest[column], CellSize(text, limit));
-                if (column >= plan.maxBytes.size()) {
-                    plan.maxBytes.resize(column + 1, 0);
-                    plan.maxCharacters.resize(column + 1, 0);
-                }
-                plan.maxBytes[column] = std::max(plan.maxBytes[column], text.size());
-                // Counting characters walks the text; a cell no longer in
-                // bytes than the longest in characters cannot be longer.
-                if (text.size() > plan.maxCharacters[column])
-                    plan.maxCharacters[column] = std::max(plan.maxCharacters[column], CountCharacters(text));
-            });
-            if (pieces > 1) {
-                if (plan.continuedNotes == 0) {
-                    // Four bytes a character at most: enough for an example.
-                    plan.continuedRow = rowNumber;
-                    plan.continuedExample =
-                        ExampleText(codePage.Decode(cells[kColumns - 1].substr(0, 4 * kExampleCharacters)));
-                }
-                ++plan.continuedNotes;
-                if (pieces > longestPieces) {
-                    longestPieces = pieces;
-                    longestNote = cells[kColumns - 1].size();
-                }
+        headerDecoder.Append(plan_.header[column], header[column]);
+    plan_.headerReplaced = headerDecoder.Replaced();
+    plan_.headerUndefined = headerDecoder.Undefined();
+    plan_.headerFirstUndefined = headerDecoder.FirstUndefined();
+    plan_.maxBytes.assign(kColumns, 0);
+    plan_.maxCharacters.assign(kColumns, 0);
+}
+
+void TableMeasure::Row(const RowCells &cells) {
+    TablePlan &plan = plan_;
+    const std::size_t rowNumber = ++plan.rows;
+    std::size_t pieces = row_.Decode(cells, [&](std::size_t column, std::string_view text) {
+        if (column == 2 && plan.numericKey)
+            if (const char *why = WhyNotNumber(text)) {
+                plan.numericKey = false;
+                plan.textKeyValue.assign(text);
+                plan.textKeyReason = why;
             }
-        },
-        false);
-    if (limit != CellLimit::None) {
-        const std::size_t max =
-            limit == CellLimit::XlsxCharacters ? kXlsxMaxCellCharacters : kSavMaxCellBytes;
-        const char *unit = limit == CellLimit::XlsxCharacters ? " characters" : " bytes";
-        for (std::size_t column = 0; column + 1 < kColumns; ++column)
-            if (longest[column] > max)
-                throw FormatFailure("a cell of " + std::to_string(longest[column]) + unit + " in column '" +
-                                    std::string(plan.header[column]) + "' is longer than the " +
-                                    std::to_string(max) + unit + " a " + format + " cell holds");
+        if (column + 1 < kColumns)
+            longest_[column] = std::max(longest_[column], CellSize(text, limit_));
+        if (column >= plan.maxBytes.size()) {
+            plan.maxBytes.resize(column + 1, 0);
+            plan.maxCharacters.resize(column + 1, 0);
+        }
+        plan.maxBytes[column] = std::max(plan.maxBytes[column], text.size());
+        // Counting characters walks the text; a cell no longer in bytes
+        // than the longest in characters cannot be longer.
+        if (text.size() > plan.maxCharacters[column])
+            plan.maxCharacters[column] = std::max(plan.maxCharacters[column], CountCharacters(text));
+    });
+    if (pieces > 1) {
+        if (plan.continuedNotes == 0) {
+            // Four bytes a character at most: enough for an example.
+            plan.continuedRow = rowNumber;
+            plan.continuedExample =
+                ExampleText(codePage_.Decode(cells[kColumns - 1].substr(0, 4 * kExampleCharacters)));
+        }
+        ++plan.continuedNotes;
+        if (pieces > longestPieces_) {
+            longestPieces_ = pieces;
+            longestNote_ = cells[kColumns - 1].size();
+        }
     }
-    plan.continuations = longestPieces - 1;
+}
+
+TablePlan TableMeasure::Finish() {
+    TablePlan &plan = plan_;
+    if (limit_ != CellLimit::None) {
+        const std::size_t max =
+            limit_ == CellLimit::XlsxCharacters ? kXlsxMaxCellCharacters : kSavMaxCellBytes;
+        const char *unit = limit_ == CellLimit::XlsxCharacters ? " characters" : " bytes";
+        for (std::size_t column = 0; column + 1 < kColumns; ++column)
+            if (longest_[column] > max)
+                throw FormatFailure("a cell of " + std::to_string(longest_[column]) + unit + " in column '" +
+                                    std::string(plan.header[column]) + "' is longer than the " +
+                                    std::to_string(max) + unit + " a " + format_ + " cell holds");
+    }
+    plan.continuations = longestPieces_ - 1;
     if (plan.continuations > kMaxContinuations)
-        throw FormatFailure("a note of " + std::to_string(longestNote) + " bytes needs " +
-                            std::to_string(plan.continuations) + " continuation columns in " + format +
+        throw FormatFailure("a note of " + std::to_string(longestNote_) + " bytes needs " +
+                            std::to_string(plan.continuations) + " continuation columns in " + format_ +
                             ", more than the " + std::to_string(kMaxContinuations) + " there are names for");
     plan.headingLetter = ContinuationLetter(std::vector<std::string>(plan.header.begin(), plan.header.end()),
                                             plan.continuations, {});
     return plan;
+}
+
+TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit,
+                      const char *format) {
+    TableMeasure measure(rows.Header(), rows.RecordMode(), codePage, holds, limit, format);
+    rows.ForEach([&](const RowCells &cells) { measure.Row(cells); }, false);
+    return measure.Finish();
 }
 
 FormatReport PlanReport(const TablePlan &plan, const RowDecoder &row, std::vector<std::string> columns) {

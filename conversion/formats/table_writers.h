@@ -14,6 +14,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,9 +81,31 @@ struct TablePlan {
     std::string Heading(std::size_t column) const;
 };
 
-// `format` names the format in a failure ("xlsx"): a column other than the
-// note too long for one cell, or a note that needs more continuation
-// columns than there are names for.
+// A table's shape measured a row at a time, as the rows come: while they
+// are spooled, so that the writing pass is the only one read back.
+// `format` names the format in a failure ("xlsx"), which Finish throws: a
+// column other than the note too long for one cell, or a note that needs
+// more continuation columns than there are names for.
+class TableMeasure {
+  public:
+    TableMeasure(const RowCells &header, bool recordMode, const CodePage &codePage, CellDecoder::Holds holds,
+                 CellLimit limit, const char *format);
+    // The note rows in order, the header not among them.
+    void Row(const RowCells &cells);
+    TablePlan Finish();
+
+  private:
+    const CodePage &codePage_;
+    CellLimit limit_;
+    const char *format_;
+    RowDecoder row_;
+    TablePlan plan_;
+    std::size_t longestNote_ = 0;
+    std::size_t longestPieces_ = 1;
+    std::array<std::size_t, kColumns - 1> longest_{};
+};
+
+// The same over rows kept whole.
 TablePlan MeasureRows(const Rows &rows, const CodePage &codePage, CellDecoder::Holds holds, CellLimit limit,
                       const char *format);
 
@@ -98,10 +121,16 @@ FormatReport WriteCsv(const Rows &rows, const CodePage &codePage, OutputWriter &
                       const std::string &outputFileName);
 FormatReport WriteXlsx(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
                        const std::string &outputFileName);
+// The measure that WriteDta or WriteSav (`format`) takes of its rows; null
+// in a build without ReadStat.
+std::unique_ptr<TableMeasure> ReadStatMeasure(OutputFormat format, const RowCells &header, bool recordMode,
+                                              const CodePage &codePage);
+// `measured`, where given, is the rows' shape measured as they came, by a
+// TableMeasure of ReadStatMeasure's.
 FormatReport WriteDta(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
-                      const std::string &outputFileName);
+                      const std::string &outputFileName, const TablePlan *measured = nullptr);
 FormatReport WriteSav(const Rows &rows, const CodePage &codePage, OutputWriter &sink,
-                      const std::string &outputFileName);
+                      const std::string &outputFileName, const TablePlan *measured = nullptr);
 
 } // namespace formats
 } // namespace quentra
