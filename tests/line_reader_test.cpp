@@ -16,26 +16,9 @@ using quentra::ChunkLines;
 using quentra::ChunkReader;
 using quentra::LineReader;
 using quentra::test::Bytes;
+using quentra::test::MemorySource;
 
 namespace {
-
-// Hands out its bytes at most `step` at a time, as a pipe might.
-class MemorySource : public ByteSource {
-  public:
-    MemorySource(std::string bytes, std::size_t step) : bytes_(std::move(bytes)), step_(step) {}
-    std::size_t Read(char *buffer, std::size_t size) override {
-        std::size_t n = std::min({size, step_, bytes_.size() - at_});
-        bytes_.copy(buffer, n, at_);
-        at_ += n;
-        return n;
-    }
-    std::size_t BytesRead() const { return at_; }
-
-  private:
-    std::string bytes_;
-    std::size_t step_;
-    std::size_t at_ = 0;
-};
 
 // The lines one by one across chunks.
 std::vector<std::string> Lines(const std::string &bytes, std::size_t chunkSize, std::size_t step) {

@@ -15,23 +15,9 @@
 
 using namespace quentra;
 using quentra::test::Bytes;
+using quentra::test::MemorySource;
 
 namespace {
-
-class MemorySource : public ByteSource {
-  public:
-    explicit MemorySource(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::size_t Read(char *buffer, std::size_t size) override {
-        const std::size_t n = std::min(size, bytes_.size() - at_);
-        std::memcpy(buffer, bytes_.data() + at_, n);
-        at_ += n;
-        return n;
-    }
-
-  private:
-    std::string bytes_;
-    std::size_t at_ = 0;
-};
 
 using Row = std::vector<std::string>;
 

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "conversion/platform/priority.h"
+#include "conversion/reading/line_reader.h"
 #include "window/conversion_run.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -14,6 +16,26 @@
 #include <vector>
 
 namespace quentra::test {
+
+// Notes held in memory, handed out at most `step` bytes at a time, as a
+// pipe might.
+class MemorySource : public ByteSource {
+  public:
+    explicit MemorySource(std::string bytes, std::size_t step = static_cast<std::size_t>(-1))
+        : bytes_(std::move(bytes)), step_(step) {}
+    std::size_t Read(char *buffer, std::size_t size) override {
+        const std::size_t n = std::min({size, step_, bytes_.size() - at_});
+        bytes_.copy(buffer, n, at_);
+        at_ += n;
+        return n;
+    }
+    std::size_t BytesRead() const { return at_; }
+
+  private:
+    std::string bytes_;
+    std::size_t step_;
+    std::size_t at_ = 0;
+};
 
 // A string literal with every byte, NULs included.
 template <std::size_t N> std::string Bytes(const char (&literal)[N]) { return std::string(literal, N - 1); }
